@@ -1,14 +1,20 @@
 // The start-up sequence seen from outside: which windows come up, in which
 // order, and how the program ends.
+#include "../common/Modal.h"
 #include "app/SplashForm.h"
 #include "app/Startup.h"
+#include "data/Dataset.h"
 #include "data/GlobalData.h"
 #include "data/Passwords.h"
 #include "schedule/ProjectSchedule.h"
 #include "users/GettingStartedForm.h"
 #include "users/LoginForm.h"
+#include "widgets/ErrorHandling.h"
 #include "widgets/MessageBoxes.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,9 +25,14 @@
 #include <functional>
 
 namespace {
+// Bound on one run of the sequence: a fault that leaves a window waiting fails
+// the test instead of hanging it.
+constexpr int kSequenceSeconds = 60;
+
 // Waits for a top-level window of type W to be up, then runs `act` on it once.
-template <class W> void whenUp(std::function<void(W*)> act) {
-    auto* timer = new QTimer(qApp);
+// The wait belongs to `scope`: one that never came true ends with its test.
+template <class W> void whenUp(QObject* scope, std::function<void(W*)> act) {
+    auto* timer = new QTimer(scope);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* target = qobject_cast<W*>(w); target && target->isVisible()) {
@@ -66,13 +77,62 @@ int usersIn(const QString& programFolder) {
     TdmGlobals g(programFolder);
     return g.dbUsers->recordCount();
 }
+
+// A data folder in use: user "u" (password "pw") and a project.
+void seedUserAndProject(const QString& programFolder) {
+    TdmGlobals g(programFolder);
+    g.dbUsers->append();
+    g.dbUsers->fieldByName(QStringLiteral("LoginName")).setAsString(QStringLiteral("u"));
+    g.dbUsers->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Uma User"));
+    g.dbUsers->fieldByName(QStringLiteral("Password"))
+        .setAsString(hashPassword(QStringLiteral("pw")));
+    g.dbUsers->post();
+    DbTable projects(g.Connection(), QStringLiteral("Projects"));
+    projects.open();
+    projects.append();
+    projects.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Apollo"));
+    projects.post();
+}
+
+QString userField(const QString& programFolder, const QString& field) {
+    TdmGlobals g(programFolder);
+    return g.dbUsers->fieldByName(field).asString();
+}
+
+// Every file of a folder with its bytes, to show that nothing was changed.
+QMap<QString, QByteArray> filesIn(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+// Stands in for the problem report dialog: records what reached the central
+// handler, and puts the plain error box back when the test ends.
+struct CentralHandlerRecorder {
+    QStringList messages;
+    CentralHandlerRecorder() {
+        ErrorHandling::setUnexpectedHandler(
+            [this](std::exception_ptr e) { messages << ErrorHandling::messageOf(e); });
+    }
+    ~CentralHandlerRecorder() {
+        ErrorHandling::setUnexpectedHandler({});
+        setLoginStepForTests({});
+    }
+    CentralHandlerRecorder(const CentralHandlerRecorder&) = delete;
+    CentralHandlerRecorder& operator=(const CentralHandlerRecorder&) = delete;
+};
 } // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setFastPasswordHashingForTests(true); }
-    void init() { Msg::takeShown(); }
+    void init() { drainMessageAnswers(); }
 
     void firstRunThenLoginThenMainWindowThenClose() {
         QTemporaryDir dir;
@@ -81,16 +141,17 @@ private slots:
         QSize size;
         QString caption;
         QFont wizardFont, loginFont, mainFont;
-        whenUp<TfrmGettingStarted>([&wizardFont](TfrmGettingStarted* w) {
+        QObject scope;
+        whenUp<TfrmGettingStarted>(&scope, [&wizardFont](TfrmGettingStarted* w) {
             QVERIFY(!frmSplash || !frmSplash->isVisible()); // the splash steps aside for the wizard
             wizardFont = w->font();
             finishWizard(w, QStringLiteral("Apollo"));
         });
-        whenUp<TfrmLogin>([&loginFont](TfrmLogin* l) {
+        whenUp<TfrmLogin>(&scope, [&loginFont](TfrmLogin* l) {
             loginFont = l->font();
             logIn(l, QStringLiteral("ADMIN"), QStringLiteral("s3cret"));
         });
-        whenUp<TfrmProjectSchedule>([&](TfrmProjectSchedule* m) {
+        whenUp<TfrmProjectSchedule>(&scope, [&](TfrmProjectSchedule* m) {
             splashGoneWhenShown = frmSplash == nullptr;
             mainFont = m->font();
             title = m->windowTitle();
@@ -98,6 +159,7 @@ private slots:
             caption = m->myTasksCaption();
             QTimer::singleShot(0, m, [m] { m->btnExit->trigger(); });
         });
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
         QCOMPARE(runStartupSequence(dir.path()), 0);
         QVERIFY(splashGoneWhenShown);
         QCOMPARE(title, QStringLiteral("Pelloran"));
@@ -118,14 +180,16 @@ private slots:
     void cancelledWizardEndsWithoutLogin() {
         QTemporaryDir dir;
         bool loginSeen = false;
-        whenUp<TfrmGettingStarted>([](TfrmGettingStarted* w) {
+        QObject scope;
+        whenUp<TfrmGettingStarted>(&scope, [](TfrmGettingStarted* w) {
             Msg::pushAnswer(Msg::Answer::Yes);
             w->btnCancel->click();
         });
-        whenUp<TfrmLogin>([&](TfrmLogin* l) {
+        whenUp<TfrmLogin>(&scope, [&](TfrmLogin* l) {
             loginSeen = true;
             l->reject();
         });
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
         QCOMPARE(runStartupSequence(dir.path()), 0);
         QVERIFY(!loginSeen);
         QCOMPARE(usersIn(dir.path()), 0);
@@ -140,14 +204,16 @@ private slots:
             g.dbUsers->post();
         }
         bool wizardSeen = false;
-        whenUp<TfrmGettingStarted>([&](TfrmGettingStarted* w) {
+        QObject scope;
+        whenUp<TfrmGettingStarted>(&scope, [&](TfrmGettingStarted* w) {
             wizardSeen = true;
             w->reject();
         });
-        whenUp<TfrmLogin>([](TfrmLogin* l) {
+        whenUp<TfrmLogin>(&scope, [](TfrmLogin* l) {
             QVERIFY(frmSplash && frmSplash->isVisible()); // the login comes up over the splash
             l->btnCancel->click();
         });
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
         QCOMPARE(runStartupSequence(dir.path()), 0);
         QVERIFY(!wizardSeen);
         QVERIFY(mainWindows().isEmpty());
@@ -161,6 +227,7 @@ private slots:
         // Answer the two boxes in advance so nothing blocks.
         Msg::pushAnswer(Msg::Answer::Ok);
         Msg::pushAnswer(Msg::Answer::Ok);
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
         QCOMPARE(runStartupSequence(dir.path()), 1);
         const QList<Msg::Shown> shown = Msg::takeShown();
         QCOMPARE(shown.size(), 2);
@@ -171,6 +238,119 @@ private slots:
                                                "where the data folder should be (%1)")
                                     .arg(dir.filePath(QStringLiteral("Data"))));
         QCOMPARE(dmGlobals, nullptr);
+    }
+
+    // An error while the login dialog is made (its users table cannot be read)
+    // reaches the central handler once; then the program ends with nothing left.
+    void errorBuildingTheLoginReachesTheCentralHandler() {
+        QTemporaryDir dir;
+        seedUserAndProject(dir.path());
+        CentralHandlerRecorder handler;
+        bool detached = false;
+        setLoginStepForTests([&] {
+            // Takes the users table away from the shared connection, so the
+            // dialog's own cursor on it fails to open.
+            detached = sqlite3_exec(dmGlobals->Connection().handle(), "DETACH DATABASE developers",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+            return Login();
+        });
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
+        QCOMPARE(runStartupSequence(dir.path()), 1);
+        QVERIFY(detached);
+        QCOMPARE(handler.messages.size(), 1);
+        QVERIFY2(handler.messages[0].contains(QStringLiteral("Developers")),
+                 qPrintable(handler.messages[0]));
+        QCOMPARE(frmSplash, nullptr);
+        QVERIFY(mainWindows().isEmpty());
+        QCOMPARE(dmGlobals, nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<TfrmLogin*>(w), "the failed login dialog was left behind");
+    }
+
+    // Damaged data is not a program fault: a plain error box names the file,
+    // the problem report is not offered, and the data folder stays as it was.
+    void damagedDataEndsWithAPlainErrorAndChangesNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("remove"); // else overwritten with garbage
+        QTest::addColumn<QString>("text");
+        QTest::newRow("garbage tasks")
+            << QStringLiteral("Tasks.db") << false
+            << QStringLiteral("Tasks.db in %1 is not a database or is damaged.\n\n"
+                              "Restore the file from a backup. Nothing has been changed.");
+        QTest::newRow("users table missing")
+            << QStringLiteral("Developers.db") << true
+            << QStringLiteral("Developers.db is missing from the data folder %1, while "
+                              "Projects.db there holds data.\n\nRestore it from a backup. "
+                              "Nothing has been created or changed.");
+    }
+    void damagedDataEndsWithAPlainErrorAndChangesNothing() {
+        QFETCH(QString, file);
+        QFETCH(bool, remove);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        seedUserAndProject(dir.path());
+        const QString data = TdmGlobals::dataFolderFor(dir.path());
+        const QString path = QDir(data).filePath(file);
+        QVERIFY(QFile::remove(path));
+        if (!remove) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, '\x5a'));
+        }
+        const QMap<QString, QByteArray> before = filesIn(data);
+        CentralHandlerRecorder handler;
+        bool windowSeen = false;
+        QObject scope;
+        whenUp<QDialog>(&scope, [&](QDialog* d) {
+            windowSeen = true;
+            d->reject();
+        });
+        Msg::pushAnswer(Msg::Answer::Ok);
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
+        QCOMPARE(runStartupSequence(dir.path()), 1);
+        const QList<Msg::Shown> shown = Msg::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, Msg::Kind::PlainError);
+        QCOMPARE(shown[0].title, QStringLiteral("Pelloran"));
+        QCOMPARE(shown[0].text, text.arg(data));
+        QVERIFY2(handler.messages.isEmpty(), qPrintable(handler.messages.join(u'\n')));
+        QVERIFY(!windowSeen); // neither wizard nor login
+        QCOMPARE(filesIn(data), before);
+        QCOMPARE(dmGlobals, nullptr);
+    }
+
+    // Settings that cannot be stored at close: the error is shown and the
+    // window stays; the next close ends the program without storing.
+    void settingsThatCannotBeStoredDoNotKeepTheWindowOpen() {
+        QTemporaryDir dir;
+        seedUserAndProject(dir.path());
+        CentralHandlerRecorder handler;
+        bool openAfterFirstClose = false;
+        QStringList shownAtFirstClose;
+        QObject scope;
+        whenUp<TfrmLogin>(
+            &scope, [](TfrmLogin* l) { logIn(l, QStringLiteral("u"), QStringLiteral("pw")); });
+        whenUp<TfrmProjectSchedule>(&scope, [&](TfrmProjectSchedule* m) {
+            // The users table refuses every change from now on.
+            dmGlobals->Connection().execute(QStringLiteral(
+                "CREATE TEMP TRIGGER refuse_changes BEFORE UPDATE ON developers.Developers "
+                "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+            QTimer::singleShot(0, m, [&, m] {
+                m->btnExit->trigger();
+                openAfterFirstClose = m->isVisible();
+                shownAtFirstClose = handler.messages;
+                m->btnExit->trigger();
+            });
+        });
+        ModalTimeout bound(kSequenceSeconds, "the start-up sequence");
+        QCOMPARE(runStartupSequence(dir.path()), 0);
+        QVERIFY(openAfterFirstClose);
+        QCOMPARE(shownAtFirstClose.size(), 1);
+        QVERIFY2(shownAtFirstClose[0].contains(QStringLiteral("the disk is full")),
+                 qPrintable(shownAtFirstClose[0]));
+        QCOMPARE(handler.messages.size(), 1); // the second close stored nothing
+        QVERIFY(mainWindows().isEmpty());
+        QCOMPARE(userField(dir.path(), QStringLiteral("Other Settings")), QString());
     }
 };
 
