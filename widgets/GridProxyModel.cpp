@@ -1,6 +1,9 @@
 #include "widgets/GridProxyModel.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
 
 int gridFieldColumn(const QAbstractItemModel* model, const QString& field) {
     if (!model)
@@ -128,33 +131,63 @@ void GridProxyModel::clearSortCache() {
     sortCache_.clear();
 }
 
-const GridProxyModel::SortValue& GridProxyModel::sortValue(int key, int sourceRow) const {
+const GridProxyModel::SortColumn& GridProxyModel::sortValues(int key) const {
     if (sortCache_.size() != size_t(keys_.size()))
-        sortCache_.assign(size_t(keys_.size()), {});
-    auto& column = sortCache_[size_t(key)];
+        sortCache_.assign(size_t(keys_.size()), std::nullopt);
+    std::optional<SortColumn>& cached = sortCache_[size_t(key)];
+    if (cached)
+        return *cached;
+    SortColumn& c = cached.emplace();
     const auto* m = sourceModel();
-    if (column.size() < size_t(m->rowCount()))
-        column.resize(size_t(m->rowCount()));
-    SortValue& s = column[size_t(sourceRow)];
-    if (s.kind != SortValue::Unset)
-        return s;
-    const QVariant v = m->data(m->index(sourceRow, sortColumns_.at(key)));
-    if (isEmptyValue(v)) {
-        s.kind = SortValue::Empty;
-    } else if (isNumber(v)) {
-        s.kind = SortValue::Number;
-        s.number = v.toDouble();
-    } else if (v.typeId() == QMetaType::QDateTime) {
-        s.kind = SortValue::DateTime;
-        s.number = double(v.toDateTime().toMSecsSinceEpoch());
-    } else if (v.typeId() == QMetaType::QDate) {
-        s.kind = SortValue::Date;
-        s.number = double(v.toDate().toJulianDay());
-    } else {
-        s.kind = SortValue::Text;
-        s.text = textSortKey(v.toString());
+    const int rows = m->rowCount();
+    const int column = sortColumns_.at(key);
+    c.rows.resize(size_t(rows));
+    QHash<QString, int> textIds;
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
+        SortValue& s = c.rows[size_t(r)];
+        const QVariant v = m->data(m->index(r, column));
+        if (isEmptyValue(v)) {
+            s.kind = SortValue::Empty;
+        } else if (isNumber(v)) {
+            s.kind = SortValue::Number;
+            s.number = v.toDouble();
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            s.kind = SortValue::DateTime;
+            s.number = double(v.toDateTime().toMSecsSinceEpoch());
+        } else if (v.typeId() == QMetaType::QDate) {
+            s.kind = SortValue::Date;
+            s.number = double(v.toDate().toJulianDay());
+        } else {
+            s.kind = SortValue::Text;
+            const QString text = v.toString();
+            auto it = textIds.constFind(text);
+            if (it == textIds.constEnd()) {
+                it = textIds.insert(text, int(texts.size()));
+                texts.append(text);
+            }
+            s.text = *it;
+        }
     }
-    return s;
+    // Rank the distinct texts; texts the collator holds equal share a rank.
+    c.texts.reserve(size_t(texts.size()));
+    for (const QString& t : texts)
+        c.texts.push_back(textSortKey(t));
+    std::vector<int> order(c.texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&c](int a, int b) { return c.texts[size_t(a)].compare(c.texts[size_t(b)]) < 0; });
+    std::vector<double> rank(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        rank[size_t(order[i])] =
+            i > 0 && c.texts[size_t(order[i - 1])].compare(c.texts[size_t(order[i])]) == 0
+                ? rank[size_t(order[i - 1])]
+                : double(i);
+    for (SortValue& s : c.rows)
+        if (s.kind == SortValue::Text)
+            s.number = rank[size_t(s.text)];
+    return c;
 }
 
 QCollatorSortKey GridProxyModel::textSortKey(const QString& text) const {
@@ -164,24 +197,28 @@ QCollatorSortKey GridProxyModel::textSortKey(const QString& text) const {
 }
 
 const QCollatorSortKey& GridProxyModel::textKey(int key, int sourceRow) const {
-    sortValue(key, sourceRow);
-    SortValue& s = sortCache_[size_t(key)][size_t(sourceRow)];
-    if (!s.text) {
+    const SortColumn& c = sortValues(key);
+    const SortValue& s = c.rows[size_t(sourceRow)];
+    if (s.kind == SortValue::Text)
+        return c.texts[size_t(s.text)];
+    if (!s.asText) {
         const auto* m = sourceModel();
-        s.text = textSortKey(m->data(m->index(sourceRow, sortColumns_.at(key))).toString());
+        s.asText = textSortKey(m->data(m->index(sourceRow, sortColumns_.at(key))).toString());
     }
-    return *s.text;
+    return *s.asText;
 }
 
 // The order of gridCompareValues, on the kept keys.
 int GridProxyModel::compareRows(int key, int left, int right) const {
-    const SortValue& a = sortValue(key, left);
-    const SortValue& b = sortValue(key, right);
+    const SortColumn& c = sortValues(key);
+    const SortValue& a = c.rows[size_t(left)];
+    const SortValue& b = c.rows[size_t(right)];
     const bool ea = a.kind == SortValue::Empty, eb = b.kind == SortValue::Empty;
     if (ea || eb)
         return ea && eb ? 0 : (ea ? -1 : 1);
-    if (a.kind == b.kind && a.kind != SortValue::Text)
+    if (a.kind == b.kind)
         return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    // A number against a text: as texts.
     const int r = textKey(key, left).compare(textKey(key, right));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -52,20 +52,28 @@ protected:
 private:
     void resolveColumns();
 
-    // One row's value of one sort key in the form it is compared in.
+    // One row's value of one sort key in the form it is compared in. Texts
+    // are ranked once per re-read among the column's distinct texts, so the
+    // sort compares numbers, and only the distinct texts get collation keys.
     struct SortValue {
-        enum Kind : unsigned char { Unset, Empty, Number, DateTime, Date, Text };
-        Kind kind = Unset;
-        double number = 0;                    // numbers; dates and times as counts
-        std::optional<QCollatorSortKey> text; // texts, and others once compared as text
+        enum Kind : unsigned char { Empty, Number, DateTime, Date, Text };
+        Kind kind = Empty;
+        int text = -1;     // texts: which of the column's distinct texts
+        double number = 0; // numbers, dates and times as counts, texts their rank
+        mutable std::optional<QCollatorSortKey> asText; // others, once compared with a text
     };
-    const SortValue& sortValue(int key, int sourceRow) const;
+    struct SortColumn {
+        std::vector<SortValue> rows;         // per source row
+        std::vector<QCollatorSortKey> texts; // per distinct text
+    };
+    // A sort key's values for every source row, worked out on first use.
+    const SortColumn& sortValues(int key) const;
     const QCollatorSortKey& textKey(int key, int sourceRow) const;
     QCollatorSortKey textSortKey(const QString& text) const;
     int compareRows(int key, int left, int right) const;
     void clearSortCache();
 
-    mutable std::vector<std::vector<SortValue>> sortCache_; // per sort key, per source row
+    mutable std::vector<std::optional<SortColumn>> sortCache_; // per sort key
     QList<QMetaObject::Connection> cacheConnections_;
 
     GridFilter filter_;

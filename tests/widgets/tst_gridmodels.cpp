@@ -38,6 +38,7 @@ private slots:
     void conditions_data();
     void conditions();
     void filterAndSort();
+    void sortsAColumnOfMixedValues();
     void grouping();
     void layoutRoundTrip();
     void corruptLayout_data();
@@ -116,6 +117,29 @@ void TestGridModels::filterAndSort() {
     // A condition on an unknown field lets nothing through.
     proxy.setGridFilter({{{QStringLiteral("Nope"), GridCondition::Op::Equals, 1}}});
     QCOMPARE(proxy.rowCount(), 0);
+}
+
+void TestGridModels::sortsAColumnOfMixedValues() {
+    // Numbers among themselves by value, a number and a text as texts, texts
+    // equal but for case as one (their source order stays), empties first.
+    GridTableModel source({QStringLiteral("Task ID"), QStringLiteral("Value")});
+    source.setRows({{1, QStringLiteral("apple")},
+                    {2, 10},
+                    {3, QStringLiteral("9 lives")},
+                    {4, QVariant()},
+                    {5, 9},
+                    {6, QStringLiteral("Apple")},
+                    {7, 2.5}});
+    GridProxyModel proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(&source);
+    proxy.setSortKeys({{QStringLiteral("Value"), Qt::AscendingOrder}});
+    QCOMPARE(column(proxy, 0), (QList<int>{4, 7, 5, 2, 3, 1, 6}));
+    proxy.setSortKeys({{QStringLiteral("Value"), Qt::DescendingOrder}});
+    QCOMPARE(column(proxy, 0), (QList<int>{1, 6, 3, 2, 5, 7, 4}));
+    // Read again with other values: the order is worked out afresh.
+    source.setRows({{1, QStringLiteral("b")}, {2, QStringLiteral("A")}, {3, QStringLiteral("c")}});
+    QCOMPARE(column(proxy, 0), (QList<int>{3, 1, 2}));
 }
 
 void TestGridModels::grouping() {
