@@ -52,6 +52,10 @@ QString changedBySomeoneElse(DbConnection& conn, UndoStep step, TaskRowField fie
                              QStringLiteral(" (changed by someone else)."));
 }
 
+QString featureGone(UndoStep step) {
+    return refusal(step, QStringLiteral("the task's feature has been deleted."));
+}
+
 QString taskGone(UndoStep step) {
     return refusal(step, QStringLiteral("the task has been deleted by someone else."));
 }
@@ -88,6 +92,15 @@ std::optional<QString> setFields(DbConnection& conn, DbTable& tasks, const TaskC
         tasks.cancel();
         return refused;
     }
+    for (const TaskFieldChange& f : change.fields) {
+        // A task put back into a feature that is gone would vanish from
+        // every schedule.
+        if (f.field == TaskRowField::Feature &&
+            !featureNameOf(conn, (undo ? f.before : f.after).toInt())) {
+            tasks.cancel();
+            return featureGone(step);
+        }
+    }
     const TaskValues was = TaskValues::of(tasks);
     for (const TaskFieldChange& f : change.fields)
         tasks.fieldByName(taskColumnOf(f.field)).setValue(undo ? f.before : f.after);
@@ -117,7 +130,7 @@ std::optional<QString> restoreTask(DbConnection& conn, DbTable& tasks, const Tas
         return refusal(step, QStringLiteral("the task is stored already."));
     const int featureID = change.row.value(taskColumnOf(TaskRowField::Feature)).toInt();
     if (!featureNameOf(conn, featureID))
-        return refusal(step, QStringLiteral("the task's feature has been deleted."));
+        return featureGone(step);
     tasks.append();
     // Under its old id, which the table never hands out again.
     tasks.fieldByName(kTaskID).setAsInteger(change.taskID);

@@ -34,7 +34,7 @@ class TestTaskUndo : public QObject {
     std::unique_ptr<TdmGlobals> globals_;
     std::unique_ptr<TdmProjects> projects_;
     NoWindow window_;
-    int me_ = 0, other_ = 0, feature_ = 0, task_ = 0;
+    int me_ = 0, other_ = 0, project_ = 0, feature_ = 0, task_ = 0;
 
     DbConnection& conn() { return globals_->Connection(); }
 
@@ -62,7 +62,7 @@ class TestTaskUndo : public QObject {
 
     // The task editor's save: the fields as typed, the current estimate
     // raised to the elapsed time, the history written, all in one transaction.
-    TaskChange editorSave() {
+    TaskChange editorSave(int toFeature = 0) {
         DbConnection::Transaction tx(conn());
         DbTable t(conn(), QStringLiteral("Tasks"));
         t.open();
@@ -74,6 +74,8 @@ class TestTaskUndo : public QObject {
         t.fieldByName(QStringLiteral("Priority")).setAsInteger(1);
         t.fieldByName(QStringLiteral("Elapsed Time")).setAsFloat(12);
         t.fieldByName(QStringLiteral("Current Estimate")).setAsFloat(12);
+        if (toFeature)
+            t.fieldByName(QStringLiteral("Feature ID")).setAsInteger(toFeature);
         t.post();
         DbTable h(conn(), QStringLiteral("History"));
         h.open();
@@ -120,6 +122,9 @@ class TestTaskUndo : public QObject {
             c = editorAdd();
         else if (action == QLatin1String("delete"))
             c = projects_->DeleteTask(task_);
+        else if (action == QLatin1String("move")) // to another feature, as the editor does
+            c = editorSave(addRow(conn(), QStringLiteral("Features"),
+                                  {{"Project ID", project_}, {"Name", "Billing"}}));
         if (!c)
             qFatal("the command stored nothing");
         return *c;
@@ -141,9 +146,9 @@ private slots:
                      {{"LoginName", "me"}, {"Name", "Mia Example"}});
         other_ = addRow(conn(), QStringLiteral("Developers"),
                         {{"LoginName", "other"}, {"Name", "Olaf Other"}});
-        const int project = addRow(conn(), QStringLiteral("Projects"), {{"Name", "Apollo"}});
+        project_ = addRow(conn(), QStringLiteral("Projects"), {{"Name", "Apollo"}});
         feature_ = addRow(conn(), QStringLiteral("Features"),
-                          {{"Project ID", project}, {"Name", "Accounts"}});
+                          {{"Project ID", project_}, {"Name", "Accounts"}});
         task_ = addRow(conn(), QStringLiteral("Tasks"),
                        {{"Feature ID", feature_},
                         {"Developer ID", other_},
@@ -256,6 +261,9 @@ private slots:
         QTest::newRow("task deleted by them")
             << "mark complete" << false << "delete task" << QVariant()
             << "Cannot undo: the task has been deleted by someone else.";
+        QTest::newRow("old feature deleted by them")
+            << "move" << false << "delete feature" << QVariant()
+            << "Cannot undo: the task's feature has been deleted.";
         QTest::newRow("feature deleted by them")
             << "delete" << false << "delete feature" << QVariant()
             << "Cannot undo: the task's feature has been deleted.";
