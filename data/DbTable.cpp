@@ -405,8 +405,10 @@ void DbTable::post() {
         if (was == State::Insert) {
             QString cols, marks;
             QVariantList binds;
+            // An id set on the new record is stored as given, so a deleted
+            // row can come back under its own id; otherwise the table numbers it.
             for (size_t i = 0; i < fields_.size(); ++i) {
-                if (!modified_[i] || int(i) == idIndex_)
+                if (!modified_[i] || (int(i) == idIndex_ && current_.at(int(i)).isNull()))
                     continue;
                 cols +=
                     (cols.isEmpty() ? QString() : QStringLiteral(",")) + quoted(fields_[i].name());

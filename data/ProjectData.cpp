@@ -125,31 +125,42 @@ void TdmProjects::rereadAll() {
         sqlSchedule->locate(QStringLiteral("Task ID"), taskID);
 }
 
-void TdmProjects::DeleteTask(int taskID) {
-    DbTable tasks(globals_.Connection(), QStringLiteral("Tasks"));
+std::optional<TaskChange> TdmProjects::DeleteTask(int taskID) {
+    DbConnection& conn = globals_.Connection();
+    DbTable tasks(conn, QStringLiteral("Tasks"));
     tasks.open();
-    if (tasks.locate(QStringLiteral("Task ID"), taskID)) {
+    std::optional<TaskChange> deleted;
+    {
+        // The row kept for an undo is the one deleted, not an older read.
+        DbConnection::Transaction tx(conn);
+        if (!tasks.locate(QStringLiteral("Task ID"), taskID))
+            return std::nullopt;
+        deleted = taskDeletion(taskID, storedTaskOf(tasks));
         tasks.deleteRecord();
-        rerunSchedule();
+        tx.commit();
     }
+    rerunSchedule();
+    return deleted;
 }
 
-void TdmProjects::ChangeTask(const QString& fieldName, const QVariant& value) {
+std::optional<TaskChange> TdmProjects::ChangeTask(const QString& fieldName, const QVariant& value) {
     const bool focused = window_ ? window_->hasFocusedTask() : sqlSchedule->hasCurrent();
     if (!focused || !sqlSchedule->hasCurrent())
-        return;
+        return std::nullopt;
     const bool expanded = window_ ? window_->focusedTaskExpanded() : false;
     const int taskID = sqlSchedule->fieldByName(QStringLiteral("Task ID")).asInteger();
 
     DbConnection& conn = globals_.Connection();
     DbTable tasks(conn, QStringLiteral("Tasks"));
     tasks.open();
+    std::optional<TaskChange> changed;
     {
         // Reading the old value and writing the new one and its history row
         // happen under one write lock: both or neither, and no lost update.
         DbConnection::Transaction tx(conn);
         if (!tasks.locate(QStringLiteral("Task ID"), taskID))
-            return;
+            return std::nullopt;
+        const QVariantMap before = storedTaskOf(tasks);
         DbField& field = tasks.fieldByName(fieldName);
         QString change = field.name() + QStringLiteral(" changed from ") + field.asString();
         QVariant newValue = value;
@@ -169,6 +180,7 @@ void TdmProjects::ChangeTask(const QString& fieldName, const QVariant& value) {
         writeHistoryRow(*dbHistory, taskID, globals_.CurrentUserID, globals_.CurrentUserName,
                         HistoryAction::Modified, change);
         tx.commit();
+        changed = taskModification(taskID, before, storedTaskOf(tasks));
     }
     reopenScheduleAt(taskID);
     if (window_) {
@@ -178,6 +190,7 @@ void TdmProjects::ChangeTask(const QString& fieldName, const QVariant& value) {
             // Keeping the row expanded is a courtesy; the change itself is saved.
         }
     }
+    return changed;
 }
 
 int TdmProjects::GetDefaultDeveloper(int projectID) {

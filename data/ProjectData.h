@@ -3,6 +3,7 @@
 // current project), the schedule query, the history table, the count of the
 // user's incomplete tasks and the single-field task changes.
 #include "data/Dataset.h"
+#include "data/TaskUndo.h"
 
 #include <QObject>
 
@@ -39,11 +40,13 @@ public:
     IScheduleWindow* scheduleWindow() const { return window_; }
 
     void sqlScheduleAfterOpen();
-    void DeleteTask(int taskID);
+    // Both return what they stored, for the undo of this user's changes;
+    // nullopt when the task was not found and nothing was done.
+    std::optional<TaskChange> DeleteTask(int taskID);
     // Changes one field of the focused task and records it in History, in one
     // transaction. "Elapsed Time" with a numeric value adds value minus the
     // shown old value to what is stored, so a concurrent hour is not lost.
-    void ChangeTask(const QString& fieldName, const QVariant& value);
+    std::optional<TaskChange> ChangeTask(const QString& fieldName, const QVariant& value);
     int GetDefaultDeveloper(int projectID);
     int GetProjectCount();
     // The current project's "Project ID"; 0 when there is no project.

@@ -115,6 +115,10 @@ QString taskAddedByText(const QString& userName) {
     return QCoreApplication::translate("TaskHistory", "Task added by %1").arg(userName);
 }
 
+QString taskRestoredByText(const QString& userName) {
+    return QCoreApplication::translate("TaskHistory", "Task restored by %1").arg(userName);
+}
+
 void writeHistoryRow(DbTable& history, int taskID, int userID, const QString& userName,
                      HistoryAction action, const QString& changeDescription) {
     history.append();
@@ -124,6 +128,10 @@ void writeHistoryRow(DbTable& history, int taskID, int userID, const QString& us
         DbField& actionText = history.fieldByName(QStringLiteral("Action Description"));
         if (action == HistoryAction::TaskAdded) {
             actionText.setAsString(taskAddedByText(userName));
+        } else if (action == HistoryAction::Restored) {
+            actionText.setAsString(taskRestoredByText(userName));
+            history.fieldByName(QStringLiteral("Modified Datestamp"))
+                .setAsDateTime(QDateTime::currentDateTime());
         } else {
             actionText.setAsString(modifiedByText(userName));
             history.fieldByName(QStringLiteral("Change Description"))

@@ -58,12 +58,15 @@ QString changeDescriptionOf(const QStringList& lines);
 // "Modified by %s" and "Task added by %s", kept with the program's texts.
 QString modifiedByText(const QString& userName);
 QString taskAddedByText(const QString& userName);
+// "Task restored by %s": a deleted task brought back by an undo or a redo.
+QString taskRestoredByText(const QString& userName);
 
-enum class HistoryAction { TaskAdded, Modified };
+enum class HistoryAction { TaskAdded, Modified, Restored };
 
 // Appends one History row of the task through `history` (a table object on
-// History): "Task added by %s" alone, or "Modified by %s" with the change
-// description and the local date and time. Call it inside the transaction
+// History): "Task added by %s" alone, "Task restored by %s" with the local
+// date and time, or "Modified by %s" with the change description and the
+// local date and time. Call it inside the transaction
 // that stores the change, so both are kept or neither.
 void writeHistoryRow(DbTable& history, int taskID, int userID, const QString& userName,
                      HistoryAction action, const QString& changeDescription = {});

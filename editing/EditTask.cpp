@@ -447,6 +447,7 @@ void TfrmEditTask::btnOKClick() {
         // The History row is written by dbTasksAfterPost inside the same
         // transaction: if it fails, the task is not stored either.
         dbTasks->post();
+        savedChange_ = taskAddition(taskID(), storedTaskOf(*dbTasks));
         accept();
         return;
     }
@@ -496,6 +497,7 @@ TfrmEditTask::SaveResult TfrmEditTask::saveEdit(const TaskRow& wanted) {
                 return SaveResult::Deleted;
             tasks.edit();
             const TaskRow stored = TaskRow::of(tasks);
+            const QVariantMap storedFields = storedTaskOf(tasks);
             const EditComparison comparison = compareEdit(OpenedRow, stored, wanted);
             if (!comparison.conflicts.empty() && answeredFor != stored) {
                 // Asked outside the transaction, so the other copies are not
@@ -511,7 +513,9 @@ TfrmEditTask::SaveResult TfrmEditTask::saveEdit(const TaskRow& wanted) {
                 // so another person's change never appears under this name.
                 recordTaskSave(*dbHistory, id, globals_.CurrentUserID, globals_.CurrentUserName,
                                false, stored.values, TaskValues::of(tasks), taskNames());
+                const QVariantMap savedFields = storedTaskOf(tasks);
                 tx.commit();
+                savedChange_ = taskModification(id, storedFields, savedFields);
                 return SaveResult::Saved;
             }
         }
@@ -605,21 +609,26 @@ void TfrmEditTask::btnAddDeveloperClick() {
     cmbDeveloper->setFocus();
 }
 
-void AddTask(QWidget* parent) {
+std::optional<TaskChange> AddTask(QWidget* parent) {
     if (dmProjects->GetProjectCount() == 0)
-        return;
+        return std::nullopt;
     TfrmEditTask dialog(*dmGlobals, *dmProjects, parent ? parent : EditingHelp::defaultParent());
     dialog.beginAdd();
-    if (dialog.exec() == QDialog::Accepted)
-        dmProjects->reopenScheduleAt(dialog.taskID());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    dmProjects->reopenScheduleAt(dialog.taskID());
+    return dialog.savedChange_;
 }
 
-void EditTaskID(int taskID, QWidget* parent) {
+std::optional<TaskChange> EditTaskID(int taskID, QWidget* parent) {
     TfrmEditTask dialog(*dmGlobals, *dmProjects, parent ? parent : EditingHelp::defaultParent());
     if (!dialog.beginEdit(taskID))
-        return;
+        return std::nullopt;
     const int result = dialog.exec();
     // A task deleted elsewhere leaves the schedule too.
     if (result == QDialog::Accepted || dialog.taskWasDeleted())
         dmProjects->reopenScheduleAt(taskID);
+    if (result != QDialog::Accepted || !dialog.savedChange_ || dialog.savedChange_->fields.empty())
+        return std::nullopt;
+    return dialog.savedChange_;
 }

@@ -3,6 +3,7 @@
 // and records every saved change as a History row of the task.
 #include "data/EditConflicts.h"
 #include "data/TaskHistory.h"
+#include "data/TaskUndo.h"
 
 #include <QDialog>
 #include <memory>
@@ -104,8 +105,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend void AddTask(QWidget* parent);
-    friend void EditTaskID(int taskID, QWidget* parent);
+    friend std::optional<TaskChange> AddTask(QWidget* parent);
+    friend std::optional<TaskChange> EditTaskID(int taskID, QWidget* parent);
 
     void FormCreate();
     void beginAdd();
@@ -139,11 +140,15 @@ private:
     TdmProjects& projects_;
     bool loading_ = false;
     bool taskGone_ = false;
+    // What OK stored, for the undo of this user's changes.
+    std::optional<TaskChange> savedChange_;
 };
 
 // Opens the task editor in add mode for the current project; nothing happens
 // when there is no project. After OK the schedule is run again on the new task.
-void AddTask(QWidget* parent = nullptr);
+// Returns the task added; nullopt when nothing was added.
+std::optional<TaskChange> AddTask(QWidget* parent = nullptr);
 // Opens the task editor for the task; nothing happens when it does not exist.
-// After OK the schedule is run again on the task.
-void EditTaskID(int taskID, QWidget* parent = nullptr);
+// After OK the schedule is run again on the task. Returns the fields the save
+// wrote; nullopt when it wrote none.
+std::optional<TaskChange> EditTaskID(int taskID, QWidget* parent = nullptr);

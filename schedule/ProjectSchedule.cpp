@@ -12,6 +12,7 @@
 #include "schedule/ScheduleExport.h"
 #include "schedule/SchedulePrint.h"
 #include "schedule/TaskListFrame.h"
+#include "schedule/TaskUndoStack.h"
 #include "schedule/UserSettings.h"
 #include "schedule/WebPages.h"
 #include "users/AboutForm.h"
@@ -72,6 +73,10 @@ void TfrmProjectSchedule::createCommands() {
     btnExportTextFile = make("btnExportTextFile", "to a &Text File...", "to a Text File");
     btnPrint = make("btnPrint", "&Print...", "Print", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     btnExit = make("btnExit", "E&xit", "Exit");
+    btnUndo = make("btnUndo", "&Undo", "Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    btnRedo =
+        make("btnRedo", "&Redo", "Redo",
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     btnCopyToClipboard = make("btnCopyToClipboard", "&Copy Grid to Clipboard",
                               "Copy Grid to Clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)});
     btnTaskNotes = make("btnTaskNotes", "Task &Notes", "Task Notes");
@@ -167,7 +172,10 @@ void TfrmProjectSchedule::createMenusAndToolbars() {
     file->addAction(btnPrint);
     file->addSeparator();
     file->addAction(btnExit);
-    menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(btnCopyToClipboard);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addActions({btnUndo, btnRedo});
+    edit->addSeparator();
+    edit->addAction(btnCopyToClipboard);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addActions({btnTaskNotes, btnGrouping, btnCustomizeColumns, btnRemainingWork});
     view->addSeparator();
@@ -237,6 +245,13 @@ void TfrmProjectSchedule::FormCreate() {
             [this] { ErrorHandling::guarded([this] { DoEditTask(); }); });
     quickActions = new QuickActions(*dmGlobals, *dmProjects, *fraTaskList, this);
     quickActions->setNotesCommands(btnTaskNotes, navToggleNotes);
+    undoStack = new TaskUndoStack(*dmGlobals, *dmProjects, this);
+    undoStack->setCommands(btnUndo, btnRedo);
+    quickActions->setUndoStack(undoStack);
+    connect(btnUndo, &QAction::triggered, this,
+            [this] { runCommand(undoStack, &TaskUndoStack::undo); });
+    connect(btnRedo, &QAction::triggered, this,
+            [this] { runCommand(undoStack, &TaskUndoStack::redo); });
     auto quick = [this](QAction* a, void (QuickActions::*handler)()) {
         connect(a, &QAction::triggered, this,
                 [this, handler] { runCommand(quickActions, handler); });
@@ -411,14 +426,17 @@ void TfrmProjectSchedule::btnRemainingWorkClick() {
 }
 
 void TfrmProjectSchedule::btnAddTaskClick() {
-    AddTask(this);
+    undoStack->record(AddTask(this), QStringLiteral("Add Task"));
 }
 
 void TfrmProjectSchedule::DoEditTask() {
     // With no task in the list there is nothing to edit.
     if (!fraTaskList->hasFocusedTask() || !dmProjects->sqlSchedule->hasCurrent())
         return;
-    EditTaskID(dmProjects->sqlSchedule->fieldByName(QStringLiteral("Task ID")).asInteger(), this);
+    undoStack->record(
+        EditTaskID(dmProjects->sqlSchedule->fieldByName(QStringLiteral("Task ID")).asInteger(),
+                   this),
+        QStringLiteral("Edit Task"));
 }
 
 void TfrmProjectSchedule::btnAddProjectClick() {

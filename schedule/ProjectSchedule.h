@@ -19,6 +19,7 @@ class ProjectSelectorAction;
 class QuickActions;
 class SidePanel;
 class SidePanelGroup;
+class TaskUndoStack;
 class TfraTaskList;
 
 class TfrmProjectSchedule : public QMainWindow, public IScheduleWindow, public IOptionsTarget {
@@ -52,6 +53,8 @@ public:
     QAction* btnExportTextFile = nullptr;
     QAction* btnPrint = nullptr;
     QAction* btnExit = nullptr;
+    QAction* btnUndo = nullptr; // "&Undo <what>": this user's own task changes
+    QAction* btnRedo = nullptr;
     QAction* btnCopyToClipboard = nullptr;
     QAction* btnTaskNotes = nullptr;
     QAction* btnGrouping = nullptr;
@@ -92,6 +95,7 @@ public:
     LookupCombo* cmbProject = nullptr; // the selector on the Projects toolbar
     TfraTaskList* fraTaskList = nullptr;
     QuickActions* quickActions = nullptr;
+    TaskUndoStack* undoStack = nullptr;
     // Re-reads the schedule and the project selector when another copy
     // changed the data folder and the window is idle.
     LiveRefresh* liveRefresh = nullptr;

@@ -3,6 +3,7 @@
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
 #include "schedule/TaskListFrame.h"
+#include "schedule/TaskUndoStack.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QAction>
@@ -20,6 +21,10 @@ void QuickActions::setNotesCommands(QAction* menuCommand, QAction* panelItem) {
     navToggleNotes_ = panelItem;
 }
 
+void QuickActions::setUndoStack(TaskUndoStack* undoStack) {
+    undoStack_ = undoStack;
+}
+
 QString QuickActions::deleteTaskQuestion() {
     return QStringLiteral("Are you sure you want to delete this task?");
 }
@@ -30,15 +35,22 @@ void QuickActions::btnAddHourClick() {
         return;
     const double shown =
         projects_.sqlSchedule->fieldByName(QStringLiteral("Elapsed Time")).asFloat();
-    projects_.ChangeTask(QStringLiteral("Elapsed Time"), shown + 1.0);
+    const auto change = projects_.ChangeTask(QStringLiteral("Elapsed Time"), shown + 1.0);
+    if (undoStack_)
+        undoStack_->record(change, QStringLiteral("Work 1 hour on this task"));
 }
 
 void QuickActions::navMarkCompleteClick() {
-    projects_.ChangeTask(QStringLiteral("Status"), QStringLiteral("Complete"));
+    const auto change = projects_.ChangeTask(QStringLiteral("Status"), QStringLiteral("Complete"));
+    if (undoStack_)
+        undoStack_->record(change, QStringLiteral("Set this task as completed"));
 }
 
 void QuickActions::navAssignToMeClick() {
-    projects_.ChangeTask(QStringLiteral("Developer ID"), globals_.CurrentUserID);
+    const auto change =
+        projects_.ChangeTask(QStringLiteral("Developer ID"), globals_.CurrentUserID);
+    if (undoStack_)
+        undoStack_->record(change, QStringLiteral("Assign this task to me"));
 }
 
 void QuickActions::btnDeleteTaskClick() {
@@ -48,7 +60,9 @@ void QuickActions::btnDeleteTaskClick() {
     if (!Msg::question(owner_, QStringLiteral("Delete Task"), deleteTaskQuestion(),
                        Msg::Answer::No))
         return;
-    projects_.DeleteTask(taskID);
+    const auto change = projects_.DeleteTask(taskID);
+    if (undoStack_)
+        undoStack_->record(change, QStringLiteral("Delete Task"));
 }
 
 void QuickActions::btnTaskNotesClick() {

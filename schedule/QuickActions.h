@@ -11,6 +11,7 @@ class QWidget;
 class TdmGlobals;
 class TdmProjects;
 class TfraTaskList;
+class TaskUndoStack;
 
 class QuickActions : public QObject {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     // The View menu entry and the side panel item that follow the notes' state.
     void setNotesCommands(QAction* menuCommand, QAction* panelItem);
+    // Where the task changes go so that Edit > Undo can take them back.
+    void setUndoStack(TaskUndoStack* undoStack);
 
     void btnAddHourClick();
     void navMarkCompleteClick();
@@ -38,4 +41,5 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QAction> btnTaskNotes_;
     QPointer<QAction> navToggleNotes_;
+    QPointer<TaskUndoStack> undoStack_;
 };

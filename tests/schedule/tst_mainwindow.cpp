@@ -79,6 +79,8 @@ private slots:
         row("btnExportTextFile", "to a &Text File...", "to a Text File");
         row("btnPrint", "&Print...", "Print", "Ctrl+P");
         row("btnExit", "E&xit", "Exit");
+        row("btnUndo", "&Undo", "Undo", "Ctrl+Z");
+        row("btnRedo", "&Redo", "Redo", "Ctrl+Shift+Z");
         row("btnCopyToClipboard", "&Copy Grid to Clipboard", "Copy Grid to Clipboard", "Ctrl+C");
         row("btnTaskNotes", "Task &Notes", "Task Notes");
         row("btnGrouping", "&Group By Box", "Group By Box");
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(
             entries(win_->mnuExport->actions()),
             (QStringList{"btnExportExcel", "btnExportHTML", "btnExportXML", "btnExportTextFile"}));
-        QCOMPARE(menus.at(1), QStringList{"btnCopyToClipboard"});
+        QCOMPARE(menus.at(1), (QStringList{"btnUndo", "btnRedo", "|", "btnCopyToClipboard"}));
         QCOMPARE(menus.at(2), (QStringList{"btnTaskNotes", "btnGrouping", "btnCustomizeColumns",
                                            "btnRemainingWork", "|", "btnRefresh"}));
         QCOMPARE(menus.at(3),
