@@ -1,5 +1,6 @@
 #include "data/TableStructures.h"
 
+#include "data/BusyWait.h"
 #include "data/Dataset.h"
 #include "data/Errors.h"
 
@@ -208,7 +209,7 @@ public:
         // journal another copy of the program left when it crashed.
         check(sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE,
                               nullptr));
-        sqlite3_busy_timeout(db_, DbConnection::kBusyTimeoutMs);
+        sqlite3_busy_timeout(db_, BusyWait::timeoutMs());
         sqlite3_extended_result_codes(db_, 1);
         if (table_.encrypted) {
             QString key = kTablePassword;

@@ -41,7 +41,28 @@ void showPlainErrorBox(std::exception_ptr error) noexcept {
     }
 }
 
+namespace {
+// Another copy held the data folder too long: a plain message, no problem
+// report. True when `error` was that.
+bool toldBusy(std::exception_ptr error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const DataBusyError&) {
+        try {
+            Msg::plainError(QApplication::activeWindow(), DataBusyError::text());
+        } catch (...) {
+        }
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+} // namespace
+
 void handleUnexpected(std::exception_ptr error) noexcept {
+    if (toldBusy(error))
+        return;
     try {
         if (installed()) {
             installed()(error);
@@ -54,6 +75,8 @@ void handleUnexpected(std::exception_ptr error) noexcept {
     showPlainErrorBox(error);
 }
 
-void setUnexpectedHandler(Handler handler) { installed() = std::move(handler); }
+void setUnexpectedHandler(Handler handler) {
+    installed() = std::move(handler);
+}
 
 } // namespace ErrorHandling
