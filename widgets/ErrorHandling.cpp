@@ -1,5 +1,6 @@
 #include "widgets/ErrorHandling.h"
 
+#include "data/BusyWait.h"
 #include "data/Errors.h"
 #include "widgets/MessageBoxes.h"
 
@@ -49,6 +50,11 @@ bool toldBusy(std::exception_ptr error) noexcept {
         if (error)
             std::rethrow_exception(error);
     } catch (const DataBusyError&) {
+        // Raised inside a wait for the lock, it comes from a re-read or a
+        // paint (user input waits meanwhile), never from a change of the
+        // user's: nothing to tell, and no box may open inside the wait.
+        if (BusyWait::handlingEvents())
+            return true;
         try {
             Msg::plainError(QApplication::activeWindow(), DataBusyError::text());
         } catch (...) {
