@@ -1,6 +1,7 @@
 #include "app/DataFolder.h"
 
 #include "data/GlobalData.h"
+#include "data/TableStructures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& e
     // Beside the program whenever it is there already, whatever the rights:
     // a team's shared folder must never be passed over for a private one.
     const QString beside = absolute(TdmGlobals::dataFolderFor(programFolder));
-    if (QFileInfo::exists(beside) || QDir().mkdir(beside)) {
+    if (QFileInfo::exists(beside) || makeDataFolder(beside)) {
         choice.folder = beside;
         choice.source = DataFolderChoice::Source::BesideProgram;
         return choice;

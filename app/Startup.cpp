@@ -10,6 +10,7 @@
 #include "users/GettingStartedForm.h"
 #include "users/LoginForm.h"
 #include "widgets/ApplicationFont.h"
+#include "widgets/BusyWaitNote.h"
 #include "widgets/ErrorHandling.h"
 #include "widgets/MessageBoxes.h"
 
@@ -87,6 +88,7 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
     QApplication::setWindowIcon(icon);
     qApp->setProperty("helpFile", QStringLiteral("Pelloran.hlp"));
     setTableMessageHandler(showTableMessage);
+    BusyWaitNote::install();
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();

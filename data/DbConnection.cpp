@@ -52,7 +52,7 @@ DbConnection::DbConnection(const QString& dataFolder)
         db_ = nullptr;
         throw DataError(QStringLiteral("Cannot open the table Tasks: ") + msg, mainFile);
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    installBusyHandler();
     sqlite3_extended_result_codes(db_, 1);
     // Rollback journal: the data folder may be a network share, where WAL is unsafe.
     char* err = nullptr;
@@ -60,12 +60,14 @@ DbConnection::DbConnection(const QString& dataFolder)
                      "PRAGMA main.journal_mode=DELETE; PRAGMA foreign_keys=OFF;"
                      "SELECT count(*) FROM main.sqlite_master;",
                      nullptr, nullptr, &err) != SQLITE_OK) {
+        waited();
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw DataError(QStringLiteral("The table Tasks cannot be read: ") + msg, mainFile);
     }
+    waited();
     try {
         for (const TableDef& t : allTableDefs())
             if (!t.encrypted && &t != tasks)
@@ -130,7 +132,9 @@ void DbConnection::attachTable(const TableDef& table, const std::optional<QStrin
     const QByteArray probe = (QStringLiteral("SELECT count(*) FROM ") + quoted(table.schema()) +
                               QStringLiteral(".sqlite_master"))
                                  .toUtf8();
-    if (sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int probed = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
+    waited();
+    if (probed != SQLITE_OK) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
         const QByteArray detach =
             (QStringLiteral("DETACH DATABASE ") + quoted(table.schema())).toUtf8();
@@ -147,6 +151,7 @@ void DbConnection::attachTable(const TableDef& table, const std::optional<QStrin
                                 QStringLiteral(".journal_mode=DELETE"))
                                    .toUtf8();
     sqlite3_exec(db_, journal.constData(), nullptr, nullptr, nullptr);
+    waited();
     attached_.append(table.schema());
 }
 
@@ -170,7 +175,7 @@ QStringList DbConnection::tableFiles() const {
 }
 
 bool DbConnection::readChangeCounters(std::vector<qint64>& counters) {
-    if (txDepth_ > 0)
+    if (txDepth_ > 0 || BusyWait::handlingEvents())
         return false;
     const size_t files = size_t(attached_.size()) + 1;
     while (counterStatements_.size() < files) {
@@ -189,7 +194,7 @@ bool DbConnection::readChangeCounters(std::vector<qint64>& counters) {
     counters.resize(files);
     // A writer holds a file only for the moment of its commit; waiting for it
     // here would freeze an idle window for nothing.
-    sqlite3_busy_timeout(db_, 0);
+    sqlite3_busy_handler(db_, nullptr, nullptr);
     bool ok = true;
     for (size_t i = 0; i < files && ok; ++i) {
         sqlite3_stmt* st = counterStatements_[i];
@@ -198,11 +203,21 @@ bool DbConnection::readChangeCounters(std::vector<qint64>& counters) {
             counters[i] = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    installBusyHandler();
     return ok;
 }
 
+void DbConnection::installBusyHandler() {
+    sqlite3_busy_handler(db_, &BusyWait::handler, &wait_);
+}
+
+void DbConnection::refuseInsideWait() const {
+    if (BusyWait::handlingEvents())
+        throw DataBusyError(folder_);
+}
+
 sqlite3_stmt* DbConnection::acquire(const QString& sql, bool& cached) {
+    refuseInsideWait();
     for (auto& e : cache_) {
         if (!e->inUse && e->sql == sql) {
             e->inUse = true;
@@ -213,6 +228,7 @@ sqlite3_stmt* DbConnection::acquire(const QString& sql, bool& cached) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    waited();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(QStringLiteral("Cannot prepare the statement «") + sql.simplified() +
@@ -246,6 +262,8 @@ void DbConnection::release(const QString& sql, sqlite3_stmt* stmt, bool cached) 
 void DbConnection::fail(const QString& what, const QString& file) const {
     const int code = sqlite3_errcode(db_);
     QString f = file;
+    if ((code & 0xff) == SQLITE_BUSY)
+        throw DataBusyError(folder_);
     if (f.isEmpty() && (code & 0xff) == SQLITE_NOTADB)
         f = folder_;
     throw DataError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_)), f);
@@ -277,9 +295,12 @@ int DbConnection::execute(const QString& sql, const QVariantList& params) {
 DbConnection::Transaction::Transaction(DbConnection& conn)
     : conn_(conn)
     , level_(conn.txDepth_) {
+    conn_.refuseInsideWait();
     const QByteArray sql =
         level_ == 0 ? QByteArray("BEGIN IMMEDIATE") : "SAVEPOINT sp" + QByteArray::number(level_);
-    if (sqlite3_exec(conn_.db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    const int rc = sqlite3_exec(conn_.db_, sql.constData(), nullptr, nullptr, nullptr);
+    conn_.waited();
+    if (rc != SQLITE_OK)
         conn_.fail(QStringLiteral("Cannot start writing to the data folder"));
     ++conn_.txDepth_;
 }
@@ -299,7 +320,9 @@ void DbConnection::Transaction::commit() {
         return;
     const QByteArray sql =
         level_ == 0 ? QByteArray("COMMIT") : "RELEASE sp" + QByteArray::number(level_);
-    if (sqlite3_exec(conn_.db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    const int rc = sqlite3_exec(conn_.db_, sql.constData(), nullptr, nullptr, nullptr);
+    conn_.waited();
+    if (rc != SQLITE_OK)
         conn_.fail(QStringLiteral("Cannot save the changes"));
     done_ = true;
     --conn_.txDepth_;

@@ -1,6 +1,7 @@
 #pragma once
 // The connection on the data folder: every table's file attached to one
 // engine connection, the cache of prepared statements and write transactions.
+#include "data/BusyWait.h"
 #include "data/TableStructures.h"
 
 #include <QString>
@@ -39,7 +40,8 @@ public:
     // Returns the changed row count.
     int execute(const QString& sql, const QVariantList& params = {});
 
-    // Raises a DataError with the engine's message and the file involved.
+    // Raises a DataError with the engine's message and the file involved; a
+    // DataBusyError when another copy held the lock for the whole wait.
     [[noreturn]] void fail(const QString& what, const QString& file = {}) const;
     void check(int rc, const QString& what) const;
 
@@ -71,8 +73,8 @@ public:
     // The table files on the connection, in the same order.
     QStringList tableFiles() const;
 
-    // Busy timeout in milliseconds for waiting on another copy's lock.
-    static constexpr int kBusyTimeoutMs = 15000;
+    // Waiting on another copy's lock: see BusyWait.h for how long and what
+    // happens meanwhile.
 
 private:
     // Statements borrow from the cache. The engine's own connection stays
@@ -85,6 +87,11 @@ private:
     sqlite3* handle() const { return db_; }
 
     sqlite3_stmt* acquire(const QString& sql, bool& cached);
+    // Nothing may use the folder from inside a wait for its lock.
+    void refuseInsideWait() const;
+    // After every engine call that may have waited for a lock.
+    void waited() { BusyWait::finish(wait_); }
+    void installBusyHandler();
     void release(const QString& sql, sqlite3_stmt* stmt, bool cached);
     QString fileOf(const QString& schema) const;
 
@@ -92,6 +99,7 @@ private:
     QString mainFile_;
     sqlite3* db_ = nullptr;
     int txDepth_ = 0;
+    BusyWait::WaitState wait_;
     struct CacheEntry;
     std::vector<std::unique_ptr<CacheEntry>> cache_;
     QStringList attached_;

@@ -68,6 +68,7 @@ QString DbStatement::parameterName(int index) const {
 
 bool DbStatement::step() {
     const int rc = sqlite3_step(stmt_);
+    conn_.waited();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

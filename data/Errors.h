@@ -51,3 +51,16 @@ class FieldNotFoundError : public DataError {
 public:
     using DataError::DataError;
 };
+
+// Another copy of the program held the data folder's write lock for longer
+// than the program waits (see BusyWait.h). Nothing of the change was written.
+// Not a fault of the program: the user is told to try again, the change is
+// neither saved nor reported as a problem.
+class DataBusyError : public DataError {
+public:
+    static QString text() {
+        return QStringLiteral("The data folder is busy; your change was not saved. Try again.");
+    }
+    explicit DataBusyError(const QString& file = {})
+        : DataError(text(), file, FileNamedInMessage{}) {}
+};

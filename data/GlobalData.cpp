@@ -53,7 +53,7 @@ void TdmGlobals::DataModuleCreate(const QString& programFolder, const QString& d
     dataFolder_ = QDir::cleanPath(dataFolder);
     // A fresh installation has no data folder yet; when it cannot be made,
     // creating the first table fails and says so.
-    QDir().mkpath(dataFolder_);
+    makeDataFolder(dataFolder_);
     CreateAllTables(dataFolder_);
     connection_ = std::make_unique<DbConnection>(dataFolder_);
     changeWatcher = new DataChangeWatcher(*connection_, this);

@@ -1,5 +1,6 @@
 #include "data/TableStructures.h"
 
+#include "data/BusyWait.h"
 #include "data/Dataset.h"
 #include "data/Errors.h"
 
@@ -9,9 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -208,7 +219,7 @@ public:
         // journal another copy of the program left when it crashed.
         check(sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE,
                               nullptr));
-        sqlite3_busy_timeout(db_, DbConnection::kBusyTimeoutMs);
+        sqlite3_busy_timeout(db_, BusyWait::timeoutMs());
         sqlite3_extended_result_codes(db_, 1);
         if (table_.encrypted) {
             QString key = kTablePassword;
@@ -333,15 +344,156 @@ void checkPresentTables(const QString& folder) {
         missingPath);
 }
 
+// Files and folders the program makes in a group-writable folder can be
+// written by the whole group, as the folder's owner meant (a shared
+// repository's rule). The group itself is the file system's business: a
+// setgid folder hands its group down.
+void shareWithGroupOf(const QString& folder, const QString& path) {
+    struct stat dir {};
+    struct stat made {};
+    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !(dir.st_mode & S_IWGRP))
+        return;
+    const QByteArray p = QFile::encodeName(path);
+    if (::stat(p.constData(), &made) != 0)
+        return;
+    mode_t mode = made.st_mode & 07777;
+    mode |= S_IRGRP | S_IWGRP;
+    if (S_ISDIR(made.st_mode))
+        mode |= S_IXGRP | (dir.st_mode & S_ISGID);
+    if (mode != (made.st_mode & 07777))
+        ::chmod(p.constData(), mode);
+}
+
+QString hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return QStringLiteral("host");
+    QString host = QString::fromLocal8Bit(name);
+    // Part of a file name: nothing that separates folders or needs quoting.
+    for (QChar& c : host)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'-' && c != u'_')
+            c = u'_';
+    return host;
+}
+
+// "<host>-<pid>": tells this copy from every other one on the folder.
+QString copyName() {
+    return hostName() + u'-' + QString::number(::getpid());
+}
+
+int g_creationLockStaleMs = kCreationLockStaleMs;
+MoveIntoPlaceFn g_moveIntoPlace = ::rename;
+
+// The lock file names a process of this host that no longer runs.
+bool holderGone(const QByteArray& path) {
+    QFile f(QFile::decodeName(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString holder = QString::fromLocal8Bit(f.read(512)).trimmed();
+    const qsizetype dash = holder.lastIndexOf(u'-');
+    if (dash <= 0 || holder.left(dash) != hostName())
+        return false;
+    bool ok = false;
+    const qint64 pid = holder.mid(dash + 1).toLongLong(&ok);
+    return ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The creation lock: a file made with O_EXCL, so exactly one copy of the
+// program creates tables at a time, and the others wait for it and then find
+// its tables. It names its holder ("<host>-<pid>") for a person who finds
+// it. A copy that died while holding it leaves it behind. Such a lock is taken
+// over when it names a process of this host that is gone, or when it has not
+// changed for the stale time while we watched it: the holder touches it at
+// every table, and our own clock measures, since a file server's clock may be
+// far from ours (by its modification time alone a live lock could look old).
+class CreationLock {
+public:
+    explicit CreationLock(const QString& folder)
+        : path_(QDir(folder).filePath(QString::fromLatin1(kCreationLockName))) {
+        const QByteArray path = QFile::encodeName(path_);
+        QElapsedTimer watched;
+        struct Seen {
+            ino_t inode = 0;
+            qint64 mtimeNs = -1;
+            off_t size = -1;
+            bool operator==(const Seen&) const = default;
+        } seen;
+        for (;;) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                const QByteArray holder = copyName().toLocal8Bit() + '\n';
+                const bool written = ::write(fd, holder.constData(), size_t(holder.size())) ==
+                                     ssize_t(holder.size());
+                ::close(fd);
+                held_ = true;
+                if (!written) // a full disk: nothing could be created anyway
+                    throw DataError(QStringLiteral("the creation lock cannot be written: ") +
+                                    QString::fromLocal8Bit(std::strerror(errno)));
+                shareWithGroupOf(folder, path_);
+                return;
+            }
+            if (errno != EEXIST)
+                throw DataError(
+                    folderProblem(folder, QString::fromLocal8Bit(std::strerror(errno))));
+            struct stat st {};
+            if (::stat(path.constData(), &st) != 0)
+                continue; // let go of just now
+            const Seen now{st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                           st.st_size};
+            if (!watched.isValid() || !(now == seen)) {
+                seen = now;
+                watched.start();
+            }
+            if (watched.elapsed() > g_creationLockStaleMs || holderGone(path)) {
+                ::unlink(path.constData());
+                watched.invalidate();
+                continue;
+            }
+            QThread::msleep(kCreationLockPollMs);
+        }
+    }
+    ~CreationLock() {
+        if (held_)
+            ::unlink(QFile::encodeName(path_).constData());
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+
+    // Shows the copies waiting for it that this one is still at work.
+    void touch() const {
+        if (held_)
+            ::utimes(QFile::encodeName(path_).constData(), nullptr);
+    }
+
+private:
+    QString path_;
+    bool held_ = false;
+};
+
+// Half-made tables of copies that died while creating (the lock is ours, so
+// nobody else is building one now).
+void removeLeftovers(const QString& folder, const TableDef& table) {
+    const QDir dir(folder);
+    const QString prefix = table.fileName() + QStringLiteral(".new-");
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.startsWith(prefix, Qt::CaseInsensitive))
+            QFile::remove(dir.filePath(e));
+}
+
+// Called with the creation lock held.
 void createTable(const QString& folder, const TableDef& table) {
     if (tablePresent(folder, table))
         return;
     for (const QString& stale : ownFiles(folder, table))
         QFile::remove(stale);
+    removeLeftovers(folder, table);
     const QString target = QDir(folder).filePath(table.fileName());
     // Built under a name of its own and moved into place only when complete, so
     // a failure never leaves a half-made table that the next start would trust.
-    const QString temp = target + QStringLiteral(".new-") + QString::number(::getpid());
+    // A rename, not a hard link: FAT, exFAT and many network and FUSE mounts
+    // have no hard links, and under the lock nobody else makes this table.
+    const QString temp = target + QStringLiteral(".new-") + copyName();
     QFile::remove(temp);
     try {
         {
@@ -376,15 +528,13 @@ void createTable(const QString& folder, const TableDef& table) {
             sql += QStringLiteral(" COMMIT;");
             db.exec(sql);
         }
-        // link() never replaces: when another copy of the program created the
-        // table meanwhile, its table stays and ours is dropped.
-        if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
-                0 &&
-            !tablePresent(folder, table))
+        // Before the move, so the table is the group's from its first moment.
+        shareWithGroupOf(folder, temp);
+        if (g_moveIntoPlace(QFile::encodeName(temp).constData(),
+                            QFile::encodeName(target).constData()) != 0)
             throw DataError(QStringLiteral("Cannot move the new table into place: ") +
                                 QString::fromLocal8Bit(std::strerror(errno)),
                             target);
-        QFile::remove(temp);
     } catch (const DataError&) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
@@ -392,6 +542,22 @@ void createTable(const QString& folder, const TableDef& table) {
                   QStringLiteral(".adt Could Not Be Created"));
         throw;
     }
+}
+
+void createTableLocked(const QString& folder, const TableDef& table) {
+    if (tablePresent(folder, table))
+        return;
+    std::optional<CreationLock> lock;
+    try {
+        lock.emplace(folder);
+    } catch (const DataError& e) {
+        g_message(QStringLiteral("Table ") + table.name +
+                  QStringLiteral(".adt Could Not Be Created"));
+        throw DataError(QStringLiteral("Cannot create the table ") + table.name +
+                            QStringLiteral(": ") + e.message(),
+                        folder);
+    }
+    createTable(folder, table);
 }
 
 } // namespace
@@ -434,26 +600,61 @@ void setTableMessageHandler(TableMessageFn fn) {
 }
 
 void CreateTableDevelopers(const QString& f) {
-    createTable(f, *findTableDef(QStringLiteral("Developers")));
+    createTableLocked(f, *findTableDef(QStringLiteral("Developers")));
 }
 void CreateTableFeatures(const QString& f) {
-    createTable(f, *findTableDef(QStringLiteral("Features")));
+    createTableLocked(f, *findTableDef(QStringLiteral("Features")));
 }
 void CreateTableHistory(const QString& f) {
-    createTable(f, *findTableDef(QStringLiteral("History")));
+    createTableLocked(f, *findTableDef(QStringLiteral("History")));
 }
 void CreateTableProjects(const QString& f) {
-    createTable(f, *findTableDef(QStringLiteral("Projects")));
+    createTableLocked(f, *findTableDef(QStringLiteral("Projects")));
 }
 void CreateTableTasks(const QString& f) {
-    createTable(f, *findTableDef(QStringLiteral("Tasks")));
+    createTableLocked(f, *findTableDef(QStringLiteral("Tasks")));
 }
 
 void CreateAllTables(const QString& dataFolder) {
     checkPresentTables(dataFolder);
-    CreateTableDevelopers(dataFolder);
-    CreateTableFeatures(dataFolder);
-    CreateTableHistory(dataFolder);
-    CreateTableProjects(dataFolder);
-    CreateTableTasks(dataFolder);
+    const QList<TableDef>& tables = allTableDefs();
+    const auto firstMissing = std::find_if(tables.begin(), tables.end(), [&](const TableDef& t) {
+        return !tablePresent(dataFolder, t);
+    });
+    if (firstMissing == tables.end())
+        return; // an ordinary start writes nothing, not even a lock
+    std::optional<CreationLock> lock;
+    try {
+        lock.emplace(dataFolder);
+    } catch (const DataError& e) {
+        g_message(QStringLiteral("Table ") + firstMissing->name +
+                  QStringLiteral(".adt Could Not Be Created"));
+        throw DataError(QStringLiteral("Cannot create the table ") + firstMissing->name +
+                            QStringLiteral(": ") + e.message(),
+                        dataFolder);
+    }
+    // Another copy may have made them while this one waited for the lock.
+    for (const TableDef& t : tables) {
+        lock->touch();
+        createTable(dataFolder, t);
+    }
+}
+
+bool makeDataFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    shareWithGroupOf(parent, info.absoluteFilePath());
+    return true;
+}
+
+void setCreationLockStaleMsForTests(int ms) {
+    g_creationLockStaleMs = ms > 0 ? ms : kCreationLockStaleMs;
+}
+
+void setMoveIntoPlaceForTests(MoveIntoPlaceFn fn) {
+    g_moveIntoPlace = fn ? fn : ::rename;
 }

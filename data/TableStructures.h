@@ -47,12 +47,38 @@ bool tablePresent(const QString& folder, const TableDef& table);
 // Creates every table the folder lacks: Developers, Features, History,
 // Projects, Tasks, in that order. A failure shows the table's "could not be
 // created" message and is raised again, stopping there.
+//
+// Several copies of the program may start on one folder at once: creation
+// happens under the creation lock (kCreationLockName in the folder, made
+// exclusively, naming its host and process), and under it each copy looks
+// again which tables are missing, so the tables are made once. A table is
+// built under a name of its own and renamed into place (no hard links, which
+// many shared file systems lack). Files made in a group-writable folder are
+// group-writable.
 void CreateAllTables(const QString& dataFolder);
 void CreateTableDevelopers(const QString& dataFolder);
 void CreateTableFeatures(const QString& dataFolder);
 void CreateTableHistory(const QString& dataFolder);
 void CreateTableProjects(const QString& dataFolder);
 void CreateTableTasks(const QString& dataFolder);
+
+// Makes the data folder (and its parents) when it does not exist; a folder
+// made in a group-writable one is group-writable too. False when it cannot
+// be made.
+bool makeDataFolder(const QString& folder);
+
+inline constexpr const char* kCreationLockName = "Pelloran-create.lock";
+// A creation lock unchanged while watched this long was left by a copy that
+// died: it is taken over (at once when it names a gone process of this host).
+inline constexpr int kCreationLockStaleMs = 30000;
+// How often a copy waiting for the lock looks again.
+inline constexpr int kCreationLockPollMs = 50;
+
+// Test seams: a shorter stale time (0 restores), and the step that moves a
+// finished table into place (rename by default; null restores).
+void setCreationLockStaleMsForTests(int ms);
+using MoveIntoPlaceFn = int (*)(const char* from, const char* to);
+void setMoveIntoPlaceForTests(MoveIntoPlaceFn fn);
 
 // Shows the "could not be created" message; replaced by tests and by the UI
 // layer (the data layer itself never opens a window). Default: prints to stderr.

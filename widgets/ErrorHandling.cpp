@@ -1,5 +1,6 @@
 #include "widgets/ErrorHandling.h"
 
+#include "data/BusyWait.h"
 #include "data/Errors.h"
 #include "widgets/MessageBoxes.h"
 
@@ -41,7 +42,33 @@ void showPlainErrorBox(std::exception_ptr error) noexcept {
     }
 }
 
+namespace {
+// Another copy held the data folder too long: a plain message, no problem
+// report. True when `error` was that.
+bool toldBusy(std::exception_ptr error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const DataBusyError&) {
+        // Raised inside a wait for the lock, it comes from a re-read or a
+        // paint (user input waits meanwhile), never from a change of the
+        // user's: nothing to tell, and no box may open inside the wait.
+        if (BusyWait::handlingEvents())
+            return true;
+        try {
+            Msg::plainError(QApplication::activeWindow(), DataBusyError::text());
+        } catch (...) {
+        }
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+} // namespace
+
 void handleUnexpected(std::exception_ptr error) noexcept {
+    if (toldBusy(error))
+        return;
     try {
         if (installed()) {
             installed()(error);
@@ -54,6 +81,8 @@ void handleUnexpected(std::exception_ptr error) noexcept {
     showPlainErrorBox(error);
 }
 
-void setUnexpectedHandler(Handler handler) { installed() = std::move(handler); }
+void setUnexpectedHandler(Handler handler) {
+    installed() = std::move(handler);
+}
 
 } // namespace ErrorHandling

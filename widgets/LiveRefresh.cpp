@@ -30,8 +30,9 @@ bool LiveRefresh::windowIdle(const QWidget* window, const DataChangeWatcher& wat
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window->window())
         return false;
+    // Never from inside a wait for another copy's lock: the connection is in use.
     return !QApplication::activePopupWidget() && QApplication::mouseButtons() == Qt::NoButton &&
-           !watcher.connection().inTransaction();
+           !watcher.connection().inTransaction() && !BusyWait::handlingEvents();
 }
 
 void LiveRefresh::noticed() {

@@ -3,6 +3,7 @@
 // copies meet on purpose: one is held between reading the hours and writing
 // them while the other adds its hour. Each copy notices the other's commits
 // without any action of its own.
+#include "data/BusyWait.h"
 #include "data/DataChangeWatcher.h"
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -97,6 +99,16 @@ int runAddHourWhileHeld(const QString& programFolder) {
     raiseSignal(programFolder, "done");
     return 0;
 }
+// Child mode: holds the data folder's write lock until told to let go (or
+// for a minute at most), as a copy in the middle of a long save does.
+int runHoldWriteLock(const QString& programFolder, int holdMs) {
+    DbConnection conn(TdmGlobals::dataFolderFor(programFolder));
+    DbConnection::Transaction tx(conn);
+    raiseSignal(programFolder, "locked");
+    waitForSignal(programFolder, "release", holdMs);
+    return 0;
+}
+
 // Child mode: one statement committed on a connection of its own.
 int runStatement(const QString& dataFolder, const QString& sql) {
     DbConnection conn(dataFolder);
@@ -105,9 +117,111 @@ int runStatement(const QString& dataFolder, const QString& sql) {
 }
 } // namespace
 
+// Records what a wait for the lock tells its observer.
+struct WaitRecorder : BusyWait::Observer {
+    QList<int> steps;
+    int finishedCount = 0;
+    void waiting(int elapsedMs) override { steps << elapsedMs; }
+    void finished() override { ++finishedCount; }
+};
+
 class TestTwoProcesses : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() {
+        BusyWait::setTimeoutMsForTests(0);
+        BusyWait::setObserver(nullptr);
+    }
+
+    // Another copy holds the write lock: a save waits for it with the event
+    // loop running (timers fire, nothing else may use the folder), and either
+    // goes through once the lock is free or, when the wait runs out, fails as
+    // busy with nothing written.
+    void saveWaitsForAnotherCopysLock_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("held past the wait: busy") << 20000 << true;
+        QTest::newRow("freed during the wait: saved") << 700 << false;
+    }
+    void saveWaitsForAnotherCopysLock() {
+        QFETCH(int, holdMs);
+        QFETCH(bool, busy);
+        constexpr int kWaitMs = 1500;
+        BusyWait::setTimeoutMsForTests(kWaitMs);
+        QTemporaryDir dir;
+        const int taskID = makeTask(dir.path());
+        TdmGlobals globals(dir.path());
+        globals.CurrentUserID = 1;
+        globals.CurrentUserName = QStringLiteral("first");
+        TdmProjects projects(globals);
+        projects.sqlSchedule->first();
+        WaitRecorder recorder;
+        BusyWait::setObserver(&recorder);
+
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedChannels);
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--hold-write-lock"), dir.path(), QString::number(holdMs)});
+        QVERIFY(waitForSignal(dir.path(), "locked", 60000));
+
+        int ticks = 0;
+        bool usedInsideWait = false;
+        QTimer tick;
+        tick.setInterval(50);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
+            // What a timer does meanwhile may not reach the folder.
+            try {
+                DbQuery q(globals.Connection(), QStringLiteral("select count(*) from tasks"));
+                q.open();
+                usedInsideWait = true;
+            } catch (const DataBusyError&) {
+            }
+        });
+        tick.start();
+        QElapsedTimer waited;
+        waited.start();
+        bool threwBusy = false;
+        try {
+            projects.ChangeTask(QStringLiteral("Elapsed Time"), 1.0);
+        } catch (const DataBusyError& e) {
+            threwBusy = true;
+            QCOMPARE(e.message(), DataBusyError::text());
+        }
+        const qint64 took = waited.elapsed();
+        tick.stop();
+        raiseSignal(dir.path(), "release");
+        QVERIFY(holder.waitForFinished(60000));
+        QCOMPARE(holder.exitCode(), 0);
+
+        QCOMPARE(threwBusy, busy);
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks during the wait").arg(ticks)));
+        QVERIFY(!usedInsideWait);
+        QVERIFY(!recorder.steps.isEmpty());
+        QCOMPARE(recorder.steps.first(), 0);
+        QVERIFY(std::is_sorted(recorder.steps.begin(), recorder.steps.end()));
+        QCOMPARE(recorder.finishedCount, 1);
+        if (busy)
+            QVERIFY2(took >= kWaitMs && took < kWaitMs + 3000, qPrintable(QString::number(took)));
+        else
+            QVERIFY2(took < kWaitMs, qPrintable(QString::number(took)));
+
+        DbTable k(globals.Connection(), QStringLiteral("Tasks"));
+        k.open();
+        QVERIFY(k.locate(QStringLiteral("Task ID"), taskID));
+        QCOMPARE(k.fieldByName(QStringLiteral("Elapsed Time")).asFloat(), busy ? 0.0 : 1.0);
+        DbTable h(globals.Connection(), QStringLiteral("History"));
+        h.open();
+        QCOMPARE(h.recordCount(), busy ? 0 : 1);
+        // The connection works on as before once the lock is free.
+        if (busy) {
+            projects.ChangeTask(QStringLiteral("Elapsed Time"), 1.0);
+            k.refresh();
+            QVERIFY(k.locate(QStringLiteral("Task ID"), taskID));
+            QCOMPARE(k.fieldByName(QStringLiteral("Elapsed Time")).asFloat(), 1.0);
+        }
+    }
+
     // Reading the stored hours and writing the new ones is one step: a copy
     // that adds an hour while another is between the two waits for it, and
     // both hours are kept.
@@ -240,6 +354,8 @@ int main(int argc, char** argv) {
         return runWorker(args[2], args[3].toInt());
     if (args.size() == 3 && args[1] == QLatin1String("--add-hour-while-held"))
         return runAddHourWhileHeld(args[2]);
+    if (args.size() == 4 && args[1] == QLatin1String("--hold-write-lock"))
+        return runHoldWriteLock(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == QLatin1String("--execute"))
         return runStatement(args[2], args[3]);
     TestTwoProcesses t;

@@ -2,14 +2,18 @@
 // this copy's editor holds it open. Its change is kept and never recorded
 // under this user's name; a field both changed is the user's choice, asked
 // before anything is written.
+#include "data/BusyWait.h"
 #include "editing/EditTask.h"
 #include "editing/TimeSpinBox.h"
 
 #include "EditingFixture.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 // Child mode: the other copy, logged in as `userID`, sets the task's status
@@ -22,6 +26,33 @@ int runSetStatus(const QString& programFolder, int userID, int taskID, const QSt
     if (!projects.sqlSchedule->locate(QStringLiteral("Task ID"), taskID))
         return 2;
     projects.ChangeTask(QStringLiteral("Status"), status);
+    return 0;
+}
+
+// Signals between the copies are empty files in the program folder.
+QString signalFile(const QString& folder, const char* name) {
+    return QDir(folder).filePath(QString::fromLatin1(name));
+}
+bool waitForSignal(const QString& folder, const char* name, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!QFile::exists(signalFile(folder, name))) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Child mode: the other copy holds the data folder's write lock until told
+// to let go, as a copy in the middle of a long save does.
+int runHoldWriteLock(const QString& programFolder) {
+    DbConnection conn(TdmGlobals::dataFolderFor(programFolder));
+    DbConnection::Transaction tx(conn);
+    QFile locked(signalFile(programFolder, "locked"));
+    if (!locked.open(QIODevice::WriteOnly))
+        return 2;
+    locked.close();
+    waitForSignal(programFolder, "release", 60000);
     return 0;
 }
 
@@ -121,6 +152,65 @@ private slots:
         QCOMPARE(f->history(task), history);
     }
 
+    // Another copy keeps the folder locked for longer than the program waits:
+    // the user is told plainly that nothing was saved (no problem report),
+    // and the dialog stays open with the input, so OK once the folder is free
+    // saves it.
+    void busyFolderKeepsTheEditorOpenWithTheInput() {
+        BusyWait::setTimeoutMsForTests(400);
+        const int task = f->addTask({{"Original Estimate", 5.0}});
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedChannels);
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--hold-write-lock"), f->dir.path()});
+        QVERIFY(waitForSignal(f->dir.path(), "locked", 60000));
+
+        bool stillOpen = false;
+        QString statusShown, estimateShown;
+        QList<Msg::Shown> shownMeanwhile;
+        QStringList historyMeanwhile;
+        QString statusMeanwhile;
+        bool open = true;
+        QVERIFY(whileModal<TfrmEditTask>(
+            [&] { EditTaskID(task); },
+            [&](TfrmEditTask* d) {
+                d->cmbStatus->setCurrentText("Testing");
+                typeInto(d->txtCurrentEstimate, "8");
+                Msg::pushAnswer(Msg::Answer::Ok);
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+                stillOpen = d->isVisible();
+                statusShown = d->cmbStatus->currentText();
+                estimateShown = d->txtCurrentEstimate->text();
+                shownMeanwhile = Msg::takeShown();
+                historyMeanwhile = f->history(task);
+                auto row = f->row(QStringLiteral("Tasks"), QStringLiteral("Task ID"), task);
+                statusMeanwhile = row->fieldByName(QStringLiteral("Status")).asString();
+                QFile release(signalFile(f->dir.path(), "release"));
+                QVERIFY(release.open(QIODevice::WriteOnly));
+                release.close();
+                QVERIFY(holder.waitForFinished(60000));
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            },
+            &open));
+        BusyWait::setTimeoutMsForTests(0);
+        QCOMPARE(holder.exitCode(), 0);
+        QVERIFY(stillOpen);
+        QCOMPARE(statusShown, u"Testing");
+        QCOMPARE(estimateShown, u"8");
+        QCOMPARE(shownMeanwhile.size(), 1);
+        QCOMPARE(shownMeanwhile[0].kind, Msg::Kind::PlainError);
+        QCOMPARE(shownMeanwhile[0].text,
+                 u"The data folder is busy; your change was not saved. Try again.");
+        QVERIFY(historyMeanwhile.isEmpty());
+        QCOMPARE(statusMeanwhile, u"Not Started");
+        QVERIFY2(f->errors.isEmpty(), qPrintable(f->errors.join(u'\n')));
+        QVERIFY(!open);
+        auto row = f->row(QStringLiteral("Tasks"), QStringLiteral("Task ID"), task);
+        QCOMPARE(row->fieldByName(QStringLiteral("Status")).asString(), u"Testing");
+        QCOMPARE(row->fieldByName(QStringLiteral("Current Estimate")).asFloat(), 8.0);
+        QCOMPARE(f->history(task).size(), 1);
+    }
+
     // "Back to editing" writes nothing and leaves the user's input in the
     // dialog; the next OK asks again.
     void backToEditingKeepsTheInput() {
@@ -173,6 +263,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 6 && args[1] == QLatin1String("--set-status"))
         return runSetStatus(args[2], args[3].toInt(), args[4].toInt(), args[5]);
+    if (args.size() == 3 && args[1] == QLatin1String("--hold-write-lock"))
+        return runHoldWriteLock(args[2]);
     TestEditTaskConflicts t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -459,6 +459,44 @@ wait_gone '^Edit Task'
 step "export at scale 2: File > Export > to HTML"
 export_schedule "$main" h "$work/export/schedule-again.html"
 
+# ---------------------------------------------------------------- teamwork >>>
+# Another copy of the program on the same data folder adds an hour to a task;
+# this copy shows it on its own, with no key pressed.
+step "teamwork: another copy adds an hour to '$TASK2'; shown without a key press"
+focus "$main"
+window_picture() { import -window "$main" -depth 8 "ppm:$1" 2>/dev/null; }
+window_settled() {
+    window_picture "$work/settle-a.ppm" && sleep 0.5 && window_picture "$work/settle-b.ppm" &&
+        cmp -s "$work/settle-a.ppm" "$work/settle-b.ppm"
+}
+wait_until "the window to settle" window_settled
+cp "$work/settle-b.ppm" "$work/before-other-copy.ppm"
+# What the other copy writes: the hour and its history row in one transaction,
+# under the same locks the program takes.
+sql Tasks.db "ATTACH '$data/History.db' AS h;
+BEGIN IMMEDIATE;
+UPDATE Tasks SET \"Elapsed Time\" = \"Elapsed Time\" + 1 WHERE \"Task ID\" = $id2;
+INSERT INTO h.History (\"Task ID\", \"User ID\", \"Action Description\", \"Change Description\",
+                       \"Modified Datestamp\")
+    SELECT $id2, \"User ID\", 'Modified by Another Copy', 'Elapsed Time changed from 1 to 2',
+           strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')
+    FROM h.History ORDER BY \"Task History ID\" LIMIT 1;
+COMMIT;" || fail "the other copy could not write"
+window_changed() {
+    window_picture "$work/after-other-copy.ppm" &&
+        ! cmp -s "$work/before-other-copy.ppm" "$work/after-other-copy.ppm"
+}
+wait_until "the window to show the other copy's hour" window_changed
+sleep 0.5 # the re-read is one step; a moment for its last paint
+shot "other-copy-hour-shown"
+# What the grid shows now, read back through an export.
+export_schedule "$main" h "$work/export/schedule-live.html"
+python3 "$here/check_exports.py" html "$work/export/schedule-live.html" \
+    "Feature=$FEATURE|Task=$TASK1|Elapsed=0|Remain=4" \
+    "Feature=$FEATURE|Task=$TASK2|Cur Est=2.5|Elapsed=2|Remain=0.5" \
+    "sum:Elapsed=2|Remain=4.5" || fail "the other copy's hour is not shown"
+# ---------------------------------------------------------------- <<< teamwork
+
 step "closing the window again"
 focus "$main"
 keys alt+f x
@@ -502,7 +540,7 @@ expect "features" "$(sql Features.db 'select "Feature ID", "Project ID", Name fr
 expect "tasks" "$(sql Tasks.db 'select "Task ID", "Feature ID", "Developer ID", Name, Priority,
         "Original Estimate", "Current Estimate", "Elapsed Time", Status from Tasks order by "Task ID"')" \
     "$id1|1|$dev|$TASK1|2|4.0|4.0|0.0|Complete
-$id2|1|$dev|$TASK2|3|2.5|2.5|1.0|In Development"
+$id2|1|$dev|$TASK2|3|2.5|2.5|2.0|In Development"
 
 step "data folder: the history lines (sqlite3)"
 # CR and LF shown as \r and \n: the editor ends every change line with CR LF,
@@ -515,7 +553,8 @@ expect "history" "$(sql History.db "select \"Task ID\", \"User ID\", \"Action De
 $id2|$dev|Task added by $FULL_NAME||0
 $id2|$dev|Modified by $FULL_NAME|Elapsed Time changed from 0 to 1|1
 $id2|$dev|Modified by $FULL_NAME|Status changed from Not Started to In Development\\r\\n|1
-$id1|$dev|Modified by $FULL_NAME|Status changed from Not Started to Complete|1"
+$id1|$dev|Modified by $FULL_NAME|Status changed from Not Started to Complete|1
+$id2|$dev|Modified by Another Copy|Elapsed Time changed from 1 to 2|1"
 
 # ================================================================ the exported files, read without the program
 row1="Feature=$FEATURE|Task=$TASK1|Cur Est=4|Elapsed=0|Remain=4|Orig Est=4|Status=Complete|Developer=$FULL_NAME"
