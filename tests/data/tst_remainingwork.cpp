@@ -16,8 +16,8 @@ using namespace RemainingWork;
 namespace {
 
 // "id current elapsed original"
-std::vector<TaskValues> tasksFrom(const QStringList& specs) {
-    std::vector<TaskValues> tasks;
+std::vector<RemainingWork::TaskValues> tasksFrom(const QStringList& specs) {
+    std::vector<RemainingWork::TaskValues> tasks;
     for (const QString& s : specs) {
         const QStringList p = s.split(u' ');
         tasks.push_back({p[0].toInt(), p[1].toDouble(), p[2].toDouble(), p[3].toDouble()});
