@@ -69,8 +69,28 @@ void SidePanelItem::actionChanged() {
     setEnabled(action_->isEnabled());
     setVisible(action_->isVisible());
     setObjectName(action_->objectName());
+    updateToolTip();
     updateGeometry();
     update();
+}
+
+QRect SidePanelItem::textRect() const {
+    return rect().adjusted(kItemPadding + 8, 0, -kItemPadding, 0);
+}
+
+QString SidePanelItem::shownText() const {
+    // Measured with the underlined font too: both have the same advances.
+    return QFontMetrics(drawnFont()).elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+void SidePanelItem::updateToolTip() {
+    const QString full = text();
+    setToolTip(shownText() == full ? QString() : full);
+}
+
+void SidePanelItem::resizeEvent(QResizeEvent* event) {
+    updateToolTip();
+    QWidget::resizeEvent(event);
 }
 
 void SidePanelItem::paintEvent(QPaintEvent*) {
@@ -78,8 +98,7 @@ void SidePanelItem::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     p.setFont(drawnFont());
     p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
-    p.drawText(rect().adjusted(kItemPadding + 8, 0, -kItemPadding, 0),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 void SidePanelItem::enterEvent(QEnterEvent* event) {
@@ -95,6 +114,8 @@ void SidePanelItem::leaveEvent(QEvent* event) {
 }
 
 void SidePanelItem::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        updateToolTip();
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
     QWidget::changeEvent(event);
