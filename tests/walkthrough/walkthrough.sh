@@ -538,5 +538,62 @@ grep -qF "<title>Project: $PROJECT</title>" "$work/export/schedule.html" || fail
 python3 "$here/check_exports.py" same-table "$work/export/schedule.html" "$work/export/schedule-again.html" ||
     fail "the schedule after the restart differs from the one before"
 
+# ================================================================ a working session (screenshot; screen reader)
+# A third start on a project with several features, in a window of a size
+# people work in, with a task's history open: its picture is the README's
+# screenshot. PELLORAN_UPDATE_SCREENSHOT=1 copies it to docs/screenshot.png.
+step "working session: features and tasks added to the data folder"
+sql Features.db "insert into Features (\"Project ID\", Name) values
+    (1, 'Habitat'), (1, 'Power systems'), (1, 'Surface survey')"
+fid() { sql Features.db "select \"Feature ID\" from Features where Name = '$1'"; }
+habitat=$(fid Habitat) power=$(fid 'Power systems') survey=$(fid 'Surface survey')
+sql Tasks.db "insert into Tasks (\"Developer ID\", \"Feature ID\", Name, Priority,
+        \"Original Estimate\", \"Current Estimate\", \"Elapsed Time\", Status) values
+    ($dev, $habitat, 'Seal the airlock', 1, 6, 8, 7.5, 'Testing'),
+    (null, $habitat, 'Pressure sensors', 2, 10, 12, 4, 'In Development'),
+    ($dev, $habitat, 'Crew quarters layout', 3, 16, 16, 0, 'Not Started'),
+    (null, $habitat, 'Paint the mess hall', 5, 3, 3, 0, 'Not Started'),
+    ($dev, $power, 'Solar array wiring', 1, 20, 24, 18, 'In Development'),
+    (null, $power, 'Battery failover', 2, 12, 12, 12, 'Complete'),
+    (null, $power, 'Night-time load test', 4, 8, 6, 1, 'Not Started'),
+    ($dev, $survey, 'Map the crater rim', 3, 14, 14, 9.5, 'Testing'),
+    (null, $survey, 'Sample drill calibration', 4, 5, 7, 2, 'In Development')"
+# The side panel back, the designed colour scheme, a roomy window.
+users "update Developers set \"Other Settings\" =
+    replace(replace(\"Other Settings\", 'SideBar=0', 'SideBar=1'),
+            'GridTableViewStyleSheetDesert', 'GridTableViewStyleSheetSlate')" >/dev/null
+
+step "working session: third start"
+start_program 1
+window '^Login' >/dev/null
+splash=$(windows_named '^Pelloran$' || true)
+keys alt+u ctrl+a
+type_text "$LOGIN"
+keys alt+p ctrl+a
+type_text "$PASSWORD"
+keys Return
+wait_gone '^Login'
+main=$(window '^Pelloran$' "$splash")
+xdotool windowsize "$main" 940 560
+wait_until "the window to take its new size" window_size_is "$main" 940 560
+focus "$main"
+click_task_list_space "$main"
+# Habitat's four tasks come first, then '$TASK1' and '$TASK2' of $FEATURE.
+keys Home Down Down Down Down Down Right # the history of '$TASK2'
+sleep 0.5
+shot "working-session"
+import -window "$main" "$shots/working-session-window.png" 2>/dev/null ||
+    fail "no picture of the main window"
+if [ -n "${PELLORAN_UPDATE_SCREENSHOT:-}" ]; then
+    cp "$shots/working-session-window.png" "$here/../../docs/screenshot.png"
+    log "docs/screenshot.png updated"
+fi
+
+step "working session: closed"
+focus "$main"
+keys alt+f x
+wait_program_end
+# ================================================================ end of the working session
+
 step "done"
 log "all steps passed in ${SECONDS}s; screenshots in $shots (scale 2: $keep_shot)"
