@@ -1,5 +1,7 @@
 #include "widgets/SidePanel.h"
 
+#include "widgets/DataGridAccessible.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
@@ -39,6 +41,7 @@ void startDrag(QWidget* source, const QString& mime) {
 SidePanelItem::SidePanelItem(QAction* action, QWidget* parent)
     : QWidget(parent)
     , action_(action) {
+    DataGridAccessible::install(); // our widgets' interfaces, this item's among them
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     connect(action, &QAction::changed, this, &SidePanelItem::actionChanged);
