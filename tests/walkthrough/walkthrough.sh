@@ -6,7 +6,8 @@
 #
 #   walkthrough.sh PROGRAM [SCREENSHOT_FOLDER]
 #
-# Needs: Xvfb, xdotool, xprop, ImageMagick (import), sqlite3, sqlcipher, unzip, python3.
+# Needs: Xvfb, xdotool, xprop, ImageMagick (import), sqlite3, sqlcipher, unzip, python3;
+# for the screen reader's view: dbus-daemon, at-spi2-core, python3-pyatspi.
 # WALKTHROUGH_KEEP=1 keeps the program folder, its data and the exports.
 set -euo pipefail
 
@@ -34,6 +35,7 @@ step_name="setting up"
 shot_no=0
 xvfb_pid=
 app_pid=
+bus_pid= # the session bus of the screen reader's run
 
 log() { printf '[%3ds] %s\n' "$SECONDS" "$*"; }
 step() {
@@ -70,6 +72,9 @@ cleanup() {
     if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
         kill "$app_pid" 2>/dev/null || true
         wait "$app_pid" 2>/dev/null || true
+    fi
+    if [ -n "$bus_pid" ] && kill -0 "$bus_pid" 2>/dev/null; then
+        kill "$bus_pid" 2>/dev/null || true
     fi
     if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -563,8 +568,17 @@ users "update Developers set \"Other Settings\" =
     replace(replace(\"Other Settings\", 'SideBar=0', 'SideBar=1'),
             'GridTableViewStyleSheetDesert', 'GridTableViewStyleSheetSlate')" >/dev/null
 
-step "working session: third start"
+step "working session: third start, on a session bus with accessibility on"
+# The screen reader's side: a session bus of our own, on which the
+# accessibility bus (at-spi2-core) starts when the program asks for it.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid" ||
+    fail "dbus-daemon cannot start a session bus"
+bus_pid=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_program 1
+unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 window '^Login' >/dev/null
 splash=$(windows_named '^Pelloran$' || true)
 keys alt+u ctrl+a
@@ -589,10 +603,27 @@ if [ -n "${PELLORAN_UPDATE_SCREENSHOT:-}" ]; then
     log "docs/screenshot.png updated"
 fi
 
+step "screen reader: the task list through AT-SPI"
+# The system's python, which has pyatspi.
+reader() { /usr/bin/python3 "$here/read_grid.py" "$@"; }
+wait_until "the task list to be readable through AT-SPI" reader headers
+expect "column headers" "$(reader headers)" \
+    "Feature|Task|!|Cur Est|Elapsed|Remain|Orig Est|Status|Developer"
+expect "the focused task" "$(reader focused)" \
+    "Feature=$FEATURE|Task=$TASK2|!=|Cur Est=2.5|Elapsed=1|Remain=1.5|Orig Est=2.5|Status=In Development|Developer=$FULL_NAME"
+focus "$main"
+keys Down # past the history rows, to the next task
+focused_is() { [ "$(reader focused)" = "$1" ]; }
+wait_until "the focus to follow Down" focused_is \
+    "Feature=Power systems|Task=Solar array wiring|!=Highest|Cur Est=24|Elapsed=18|Remain=6|Orig Est=20|Status=In Development|Developer=$FULL_NAME"
+
 step "working session: closed"
 focus "$main"
 keys alt+f x
 wait_program_end
+kill "$bus_pid" 2>/dev/null || true
+bus_pid=
+unset DBUS_SESSION_BUS_ADDRESS
 # ================================================================ end of the working session
 
 step "done"
