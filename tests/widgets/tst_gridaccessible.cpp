@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -123,6 +124,13 @@ void TestGridAccessible::tableOfRowsAndColumns() {
     f.grid.setColumnVisible(QStringLiteral("Task"), false);
     QCOMPARE(table->columnCount(), 3);
     QCOMPARE(f.text(0, 1), QStringLiteral("Highest"));
+    // The column chooser's list, where the hidden column waits, says what it holds.
+    f.grid.showColumnChooser();
+    auto* list = f.grid.columnChooser()->findChild<QListWidget*>();
+    QAccessibleInterface* chooser = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(chooser->role(), QAccessible::List);
+    QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("Hidden columns"));
+    QCOMPARE(chooser->child(0)->text(QAccessible::Name), QStringLiteral("Task"));
 }
 
 void TestGridAccessible::priorityCellsNamedByPriority_data() {
