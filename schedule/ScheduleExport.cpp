@@ -2,7 +2,6 @@
 
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/WaitCursor.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -83,9 +82,26 @@ QString kindName(GridDisplayKind kind) {
     return QStringLiteral("text");
 }
 
+// Tells the progress how many rows are done, and stops the writer (with
+// ExportCancelled) when the user cancelled.
+class Ticker {
+public:
+    Ticker(const ProgressCallback& progress, qint64 total)
+        : progress_(progress)
+        , total_(total) {}
+    void operator()(qint64 done) const {
+        if (progress_ && !progress_(done, total_))
+            throw ExportCancelled();
+    }
+
+private:
+    const ProgressCallback& progress_;
+    qint64 total_;
+};
+
 // ---------------------------------------------------------------- files
 
-void saveBytes(const QString& path, const QByteArray& data) {
+void saveBytes(const QString& path, const QByteArray& data, const Ticker& tick, qint64 total) {
     const QString where = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk) shows here instead of being
@@ -101,16 +117,20 @@ void saveBytes(const QString& path, const QByteArray& data) {
         file.cancelWriting();
         throw ExportError(QStringLiteral("%1: %2").arg(where, why));
     }
+    // The last moment to cancel: the new file is complete but not yet in place.
+    // Not committed, the temporary file goes with `file`.
+    tick(total);
     if (!file.commit())
         throw ExportError(QStringLiteral("%1: %2").arg(where, file.errorString()));
 }
 
 // ---------------------------------------------------------------- xlsx
 
-struct WorkbookCloser {
+// A workbook given up (an error, a cancel) is freed without being written.
+struct WorkbookFree {
     void operator()(lxw_workbook* wb) const {
         if (wb)
-            workbook_close(wb);
+            lxw_workbook_free(wb);
     }
 };
 
@@ -298,6 +318,34 @@ QString titleFor(const QString& projectName) {
     return QStringLiteral("Project: ") + projectName;
 }
 
+QString portableFileName(const QString& name) {
+    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        out += kForbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F ? u'-' : c;
+    // Windows drops trailing dots and blanks, so a name ending in them would
+    // not be the name written.
+    out = out.trimmed();
+    while (out.endsWith(u'.') || out.endsWith(u' '))
+        out.chop(1);
+    // Names shorter than every file system's limit (255 bytes), with room
+    // left for the extension; a character is not cut in two.
+    constexpr qsizetype kMaxBytes = 200;
+    while (out.toUtf8().size() > kMaxBytes)
+        out.chop(out.size() >= 2 && out.at(out.size() - 1).isLowSurrogate() ? 2 : 1);
+    out = out.trimmed();
+    if (out.isEmpty() || out.count(u'.') == out.size())
+        return QStringLiteral("Schedule");
+    // Device names, with any extension, name no file on Windows file systems.
+    static const QRegularExpression kDevice(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString stem = out.section(u'.', 0, 0).trimmed();
+    if (kDevice.match(stem).hasMatch())
+        out.insert(stem.size(), u'_');
+    return out;
+}
+
 FormatInfo formatInfo(Format format) {
     switch (format) {
     case Format::Excel:
@@ -353,7 +401,13 @@ Snapshot snapshot(const DataGrid& grid) {
 
 // ---------------------------------------------------------------- formats
 
-QByteArray toXlsx(const Snapshot& grid, const QString& title) {
+qint64 workOf(const Snapshot& grid) {
+    // Every row, and putting the file in place.
+    return grid.rows.size() + 1;
+}
+
+QByteArray toXlsx(const Snapshot& grid, const QString& title, const ProgressCallback& progress) {
+    const Ticker tick(progress, workOf(grid));
     const CNumericLocale cNumbers; // outlives the workbook, which writes when closed
     // The writer works on files; it writes into a private folder first and the
     // finished workbook is then saved beside the target like every format.
@@ -364,7 +418,7 @@ QByteArray toXlsx(const Snapshot& grid, const QString& title) {
     const QByteArray tmp = QFile::encodeName(dir.path());
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmp.constData());
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(path.constData(), &options));
+    std::unique_ptr<lxw_workbook, WorkbookFree> wb(workbook_new_opt(path.constData(), &options));
     if (!wb)
         throw ExportError(QStringLiteral("The workbook could not be created."));
 
@@ -394,6 +448,7 @@ QByteArray toXlsx(const Snapshot& grid, const QString& title) {
 
     lxw_row_t row = 1;
     for (const GridShownRow& r : grid.rows) {
+        tick(row - 1);
         // Outline levels let the reader fold the groups as the grid does.
         lxw_row_col_options outline{};
         outline.level = uint8_t(qBound(0, r.level, 7));
@@ -425,7 +480,8 @@ QByteArray toXlsx(const Snapshot& grid, const QString& title) {
     return file.readAll();
 }
 
-QByteArray toHtml(const Snapshot& grid, const QString& title) {
+QByteArray toHtml(const Snapshot& grid, const QString& title, const ProgressCallback& progress) {
+    const Ticker tick(progress, workOf(grid));
     const GridStyleSheet& s = grid.scheme;
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n");
@@ -453,7 +509,9 @@ QByteArray toHtml(const Snapshot& grid, const QString& title) {
     }
     h += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
     int dataIndex = 0;
+    qint64 done = 0;
     for (const GridShownRow& r : grid.rows) {
+        tick(done++);
         if (r.isGroup) {
             h += QStringLiteral("<tr class=\"group\"><td colspan=\"%1\" style=\"padding-left: "
                                 "%2em;\">%3</td></tr>\n")
@@ -480,7 +538,8 @@ QByteArray toHtml(const Snapshot& grid, const QString& title) {
     return h.toUtf8();
 }
 
-QByteArray toXml(const Snapshot& grid, const QString& title) {
+QByteArray toXml(const Snapshot& grid, const QString& title, const ProgressCallback& progress) {
+    const Ticker tick(progress, workOf(grid));
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
@@ -499,7 +558,9 @@ QByteArray toXml(const Snapshot& grid, const QString& title) {
     w.writeEndElement(); // columns
     w.writeStartElement(QStringLiteral("rows"));
     int openGroups = 0;
+    qint64 done = 0;
     for (const GridShownRow& r : grid.rows) {
+        tick(done++);
         // A group closes the groups at its own level and deeper.
         const int depth = r.isGroup ? r.level : openGroups;
         for (; openGroups > depth; --openGroups)
@@ -547,7 +608,8 @@ QByteArray toXml(const Snapshot& grid, const QString& title) {
     return out;
 }
 
-QByteArray toText(const Snapshot& grid) {
+QByteArray toText(const Snapshot& grid, const ProgressCallback& progress) {
+    const Ticker tick(progress, workOf(grid));
     // Header, a rule, the rows, and below a second rule the footer sums; the
     // columns two blanks apart, numbers right-aligned, groups on lines of
     // their own indented by their level, rows indented below their groups.
@@ -560,7 +622,10 @@ QByteArray toText(const Snapshot& grid) {
         widths[c] = qMax(widths[c], terminalWidth(oneLine(grid.columns.at(c).sumText)));
         right[c] = grid.columns.at(c).alignment & Qt::AlignRight;
     }
+    // Two passes over the rows: the widths, then the lines; half the work each.
+    qint64 done = 0;
     for (const GridShownRow& r : grid.rows) {
+        tick(done++ / 2);
         if (r.isGroup)
             continue;
         indent = qMax(indent, r.level * 2);
@@ -582,6 +647,7 @@ QByteArray toText(const Snapshot& grid) {
     QString t = line([&](qsizetype c) { return oneLine(grid.columns.at(c).caption); });
     t += rule;
     for (const GridShownRow& r : grid.rows) {
+        tick(done++ / 2);
         if (r.isGroup)
             t += QString(r.level * 2, u' ') + oneLine(r.groupText) + u'\n';
         else
@@ -596,31 +662,39 @@ QByteArray toText(const Snapshot& grid) {
 
 // ---------------------------------------------------------------- commands
 
-void writeFile(const DataGrid& grid, Format format, const QString& path,
-               const QString& projectName) {
-    const Snapshot s = snapshot(grid);
-    const QString title = titleFor(projectName);
-    QByteArray data;
-    switch (format) {
-    case Format::Excel:
-        data = toXlsx(s, title);
-        break;
-    case Format::Html:
-        data = toHtml(s, title);
-        break;
-    case Format::Xml:
-        data = toXml(s, title);
-        break;
-    case Format::Text:
-        data = toText(s);
-        break;
+bool writeFile(const DataGrid& grid, Format format, const QString& path, const QString& projectName,
+               const ProgressCallback& progress) {
+    try {
+        // Before the rows are read, so the progress counts that time too.
+        Ticker(progress, 1)(0);
+        const Snapshot s = snapshot(grid);
+        const QString title = titleFor(projectName);
+        QByteArray data;
+        switch (format) {
+        case Format::Excel:
+            data = toXlsx(s, title, progress);
+            break;
+        case Format::Html:
+            data = toHtml(s, title, progress);
+            break;
+        case Format::Xml:
+            data = toXml(s, title, progress);
+            break;
+        case Format::Text:
+            data = toText(s, progress);
+            break;
+        }
+        saveBytes(path, data, Ticker(progress, workOf(s)), workOf(s));
+    } catch (const ExportCancelled&) {
+        return false;
     }
-    saveBytes(path, data);
+    return true;
 }
 
 bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QString& projectName) {
     const FormatInfo info = formatInfo(format);
-    QString path = Msg::saveFileName(parent, QStringLiteral("Save As"), info.filter, info.suffix);
+    QString path = Msg::saveFileName(parent, QStringLiteral("Save As"), info.filter, info.suffix,
+                                     portableFileName(projectName) + u'.' + info.suffix);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty()) {
@@ -629,8 +703,9 @@ bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QStr
         path += info.suffix;
     }
     try {
-        const WaitCursor wait;
-        writeFile(grid, format, path, projectName);
+        WorkProgress progress(parent, QStringLiteral("Exporting the schedule..."));
+        if (!writeFile(grid, format, path, projectName, progress.callback()))
+            return false;
     } catch (const ExportError& e) {
         Msg::error(parent, info.errorMessage.arg(e.message()));
         return false;

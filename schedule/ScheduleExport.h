@@ -3,7 +3,8 @@
 // order, rows that pass the filter, collapsed groups left collapsed) to a
 // spreadsheet (.xlsx), an HTML page, an XML document or aligned plain text.
 // Every file is written to a temporary file beside the target and renamed
-// over it only when complete, so a failed export never spoils a good file.
+// over it only when complete, so a failed or cancelled export never spoils a
+// good file and leaves nothing behind.
 //
 // XML layout (UTF-8, every text escaped; characters XML cannot carry, such as
 // control characters other than TAB, CR and LF, are dropped):
@@ -33,6 +34,7 @@
 #include "data/Errors.h"
 #include "data/StyleRepository.h"
 #include "widgets/GridTypes.h"
+#include "widgets/WorkProgress.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,6 +49,13 @@ class QWidget;
 class ExportError : public PelloranError {
 public:
     using PelloranError::PelloranError;
+};
+
+// The user cancelled the export; nothing was written.
+class ExportCancelled : public PelloranError {
+public:
+    ExportCancelled()
+        : PelloranError(QStringLiteral("The export was cancelled.")) {}
 };
 
 namespace ScheduleExport {
@@ -84,21 +93,35 @@ Snapshot snapshot(const DataGrid& grid);
 // "Project: " followed by the project's name, as the page and report titles read.
 QString titleFor(const QString& projectName);
 
-// The file contents of each format. Errors: ExportError.
-QByteArray toXlsx(const Snapshot& grid, const QString& title);
-QByteArray toHtml(const Snapshot& grid, const QString& title);
-QByteArray toXml(const Snapshot& grid, const QString& title);
-QByteArray toText(const Snapshot& grid);
+// A name any common file system takes (a shared folder, a memory stick), for
+// the file names offered by default: \ / : * ? " < > | and control characters
+// become '-', trailing dots and blanks go, device names such as "CON" get a
+// '_', and a very long name is cut to 200 bytes. "Schedule" when nothing is left.
+QString portableFileName(const QString& name);
+
+// The file contents of each format. Errors: ExportError. Each reports its
+// rows to `progress` as done out of workOf(grid) and throws ExportCancelled
+// when it answers false.
+qint64 workOf(const Snapshot& grid);
+QByteArray toXlsx(const Snapshot& grid, const QString& title,
+                  const ProgressCallback& progress = {});
+QByteArray toHtml(const Snapshot& grid, const QString& title,
+                  const ProgressCallback& progress = {});
+QByteArray toXml(const Snapshot& grid, const QString& title, const ProgressCallback& progress = {});
+QByteArray toText(const Snapshot& grid, const ProgressCallback& progress = {});
 
 // Writes the grid to `path` in `format`, through a temporary file in the same
-// folder. Throws ExportError when the file cannot be written.
-void writeFile(const DataGrid& grid, Format format, const QString& path,
-               const QString& projectName);
+// folder. Throws ExportError when the file cannot be written. False when
+// `progress` asked to stop: then the file at `path` is as it was and no
+// temporary file is left.
+bool writeFile(const DataGrid& grid, Format format, const QString& path, const QString& projectName,
+               const ProgressCallback& progress = {});
 
-// The whole export command: asks for the file (the format's filter, default
-// extension added when the name has none; an existing file is replaced
-// without asking), writes it, and shows the format's error message when the
-// exporter fails. Other errors propagate. True when a file was written.
+// The whole export command: asks for the file (the format's filter, the
+// project's name offered, default extension added when the name has none; an
+// existing file is replaced without asking), writes it with a progress dialog
+// that can cancel it, and shows the format's error message when the exporter
+// fails. Other errors propagate. True when a file was written.
 bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QString& projectName);
 
 // ---- shared with the clipboard and the print ----

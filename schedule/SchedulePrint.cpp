@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
@@ -12,6 +13,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <cstdio> // std::rename
+#include <sys/stat.h>
 
 #include <functional>
 #include <vector>
@@ -175,7 +181,7 @@ QString pageNumberText(int page, int pageCount) {
 }
 
 int printReport(QPagedPaintDevice& device, const ScheduleExport::Snapshot& grid,
-                const QString& title) {
+                const QString& title, const ProgressCallback& progress) {
     const QPageLayout layout = device.pageLayout();
     const Geometry g = measure(device, layout, grid);
     const std::vector<Page> pages = paginate(g, grid);
@@ -194,6 +200,13 @@ int printReport(QPagedPaintDevice& device, const ScheduleExport::Snapshot& grid,
 
     for (size_t i = 0; i < pages.size(); ++i) {
         const Page& page = pages[i];
+        if (progress && !progress(qint64(i), qint64(pages.size()))) {
+            // A printer's job goes nowhere; a file is the caller's to drop.
+            if (auto* printer = dynamic_cast<QPrinter*>(&device))
+                printer->abort();
+            p.end();
+            throw ExportCancelled();
+        }
         if (!ranges.isEmpty() && !ranges.contains(int(i) + 1))
             continue;
         if (printedPages++ > 0)
@@ -274,9 +287,58 @@ int printReport(QPagedPaintDevice& device, const ScheduleExport::Snapshot& grid,
     return printedPages;
 }
 
+int printSafely(QPrinter& printer, const std::function<int(QPrinter&)>& paint) {
+    const QString target = printer.outputFileName();
+    if (target.isEmpty())
+        return paint(printer);
+    // The temporary file beside the target, so putting it in place is a rename
+    // on the same file system, which replaces the old file in one step.
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return paint(printer); // the folder takes no file: the print fails as it would
+    temp.close();
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    printer.setOutputFileName(temp.fileName());
+    printer.setOutputFormat(format);
+    const auto restore = qScopeGuard([&] {
+        printer.setOutputFileName(target);
+        printer.setOutputFormat(format);
+    });
+    const int pages = paint(printer);
+    if (pages <= 0)
+        return pages;
+    // The file as the user would have got it directly: the old file's
+    // permissions, or those a new file gets.
+    const QFileInfo old(target);
+    if (old.exists()) {
+        QFile::setPermissions(temp.fileName(), old.permissions());
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
+    }
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return 0;
+    temp.setAutoRemove(false); // it is the target now
+    return pages;
+}
+
 bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
                      const std::function<int(QPrinter&)>& paint) {
+    return printWithDialog(
+        parent, printer, title, title,
+        [&](QPrinter& target, const ProgressCallback&) { return paint(target); });
+}
+
+bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
+                     const QString& fileName, const PaintJob& paint) {
+    // The dialog, when made, takes the document's name for the file it offers
+    // to print to, less any extension; the title itself may hold characters a
+    // file name cannot.
+    printer.setDocName(ScheduleExport::portableFileName(fileName) + QStringLiteral(".pdf"));
     QPrintDialog dialog(&printer, parent);
+    printer.setDocName(title);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     // Where the dialog is our own widget (not a native one), it gets a
     // button that opens the print preview on the same printer.
@@ -288,7 +350,10 @@ bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
             QPrintPreviewDialog previewDialog(&printer, &dialog);
             previewDialog.setWindowTitle(title);
             QObject::connect(&previewDialog, &QPrintPreviewDialog::paintRequested, &previewDialog,
-                             [&](QPrinter* target) { paint(*target); });
+                             [&](QPrinter* target) {
+                                 const WaitCursor wait;
+                                 paint(*target, {});
+                             });
             // Printing from the preview finishes the command.
             if (previewDialog.exec() == QDialog::Accepted)
                 dialog.done(kPrintedFromPreview);
@@ -299,8 +364,14 @@ bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
         return true;
     if (result != QDialog::Accepted)
         return false;
-    const WaitCursor wait;
-    return paint(printer) > 0;
+    WorkProgress progress(parent, QStringLiteral("Printing..."));
+    try {
+        return printSafely(printer, [&](QPrinter& target) {
+                   return paint(target, progress.callback());
+               }) > 0;
+    } catch (const ExportCancelled&) {
+        return false;
+    }
 }
 
 bool printGrid(QWidget* parent, const DataGrid& grid, const QString& projectText) {
@@ -309,8 +380,10 @@ bool printGrid(QWidget* parent, const DataGrid& grid, const QString& projectText
     const QString title = ScheduleExport::titleFor(projectText);
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer, title);
-    return printWithDialog(parent, printer, title,
-                           [&](QPrinter& target) { return printReport(target, snap, title); });
+    return printWithDialog(parent, printer, title, projectText.isEmpty() ? title : projectText,
+                           [&](QPrinter& target, const ProgressCallback& progress) {
+                               return printReport(target, snap, title, progress);
+                           });
 }
 
 } // namespace SchedulePrint

@@ -36,13 +36,31 @@ QString pageNumberText(int page, int pageCount);
 
 // Paints the report on the device as its page layout stands (the user may
 // have changed paper or orientation in the print dialog). Returns the number
-// of pages printed; 0 when the device cannot be painted on.
+// of pages printed; 0 when the device cannot be painted on. Reports its pages
+// to `progress`; when that answers false, a printer's job is aborted and
+// ExportCancelled thrown.
 int printReport(QPagedPaintDevice& device, const ScheduleExport::Snapshot& grid,
-                const QString& title);
+                const QString& title, const ProgressCallback& progress = {});
+
+// Prints with `paint` on the printer as the print dialog left it. A print to
+// a file goes to a temporary file beside it, put in place only when the print
+// is complete: a failed or cancelled print leaves an existing file as it was
+// and nothing else behind. Returns what `paint` returned; ExportCancelled
+// passes through.
+int printSafely(QPrinter& printer, const std::function<int(QPrinter&)>& paint);
+
+// Prints on the printer it is given, reporting its pages to the progress
+// (empty for the preview), and returns the number of pages.
+using PaintJob = std::function<int(QPrinter&, const ProgressCallback&)>;
 
 // The print dialog of the print commands (with a "Preview..." button opening
-// the print preview); `paint` prints on the printer it is given and returns
-// the number of pages. True when something was printed.
+// the print preview), the file it offers named after `fileName` (made
+// portable), then the print with a progress dialog that can cancel it. True
+// when something was printed.
+bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
+                     const QString& fileName, const PaintJob& paint);
+// The same for work too short to need a progress: `paint` prints and returns
+// the number of pages.
 bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
                      const std::function<int(QPrinter&)>& paint);
 

@@ -46,6 +46,7 @@ QList<GridColumn> TfraTaskList::designedColumns() {
     priority.kind = GridDisplayKind::Icon;
     priority.headerAlignment = Qt::AlignCenter;
     priority.iconPainter = PriorityIcons::painter();
+    priority.iconName = PriorityIcons::name;
     return {textColumn(kFeature, QStringLiteral("Feature"), 101),
             textColumn(kTask, QStringLiteral("Task"), 128),
             priority,
@@ -65,6 +66,7 @@ TfraTaskList::TfraTaskList(TdmProjects& projects, QWidget* parent)
     lay->setContentsMargins(0, 0, 0, 0);
     gridSchedule = new DataGrid(this);
     gridSchedule->setObjectName(QStringLiteral("gridSchedule"));
+    gridSchedule->setAccessibleName(QStringLiteral("Task list"));
     gridSchedule->setFrameShape(QFrame::NoFrame);
     lay->addWidget(gridSchedule);
     popGrid = new QMenu(this);

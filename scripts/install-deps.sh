@@ -8,6 +8,7 @@ packages=(
   libsqlcipher-dev sqlcipher sqlite3
   libsodium-dev libxlsxwriter-dev libdw-dev libelf-dev
   fonts-dejavu-core xvfb xdotool x11-utils xauth poppler-utils unzip imagemagick python3
+  dbus dbus-x11 at-spi2-core python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

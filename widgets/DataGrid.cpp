@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "data/Dataset.h"
+#include "widgets/DataGridAccessible.h"
 #include "widgets/ErrorHandling.h"
 #include "widgets/GridColumnChooser.h"
 #include "widgets/GridGroupModel.h"
@@ -21,6 +22,7 @@ DataGrid::DataGrid(QWidget* parent)
     , proxy_(new GridProxyModel(this))
     , groupModel_(new GridGroupModel(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    DataGridAccessible::install();
     setFrameShape(QFrame::StyledPanel);
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
@@ -489,6 +491,7 @@ void DataGrid::rebuildRows() {
         rebuildPending_ = false;
     }
     // Told last, when the rows and the view are complete.
+    DataGridAccessible::rowsChanged(this);
     announceFocus();
     if (detailError)
         ErrorHandling::handleUnexpected(detailError);
@@ -879,6 +882,7 @@ void DataGrid::setFocusRow(int visualRow, bool ensure) {
     if (ensure)
         ensureRowVisible(focusRow_);
     viewport()->update();
+    DataGridAccessible::focusMoved(this);
 }
 
 void DataGrid::ensureRowVisible(int visualRow) {
@@ -984,6 +988,7 @@ void DataGrid::applyColumnStates(const QList<GridColumnState>& states) {
 
 void DataGrid::emitColumnsChanged() {
     viewport()->update();
+    DataGridAccessible::rowsChanged(this);
     if (batch_ > 0)
         columnsChangedPending_ = true;
     else

@@ -174,6 +174,7 @@ protected:
 
 private:
     friend class GridColumnChooser;
+    friend class DataGridAccessible;
     enum class RowKind : unsigned char { Group, Data, GroupFooter, Detail };
     struct VisualRow {
         RowKind kind;

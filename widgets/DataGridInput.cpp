@@ -1,5 +1,6 @@
 // Hit testing, mouse, keyboard and drag and drop of the data grid.
 #include "widgets/DataGrid.h"
+#include "widgets/DataGridAccessible.h"
 #include "widgets/GridColumnChooser.h"
 #include "widgets/GridFilterPopup.h"
 #include "widgets/GridGroupModel.h"
@@ -535,6 +536,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
 void DataGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    DataGridAccessible::focusMoved(this);
 }
 
 void DataGrid::focusOutEvent(QFocusEvent* event) {

@@ -39,6 +39,8 @@ struct GridColumn {
     bool visible = true;
     bool footerSum = false;      // sum shown in the footer and group footers
     GridIconPainter iconPainter; // for GridDisplayKind::Icon
+    // What the icon of a value says, for screen readers ("" for none).
+    std::function<QString(const QVariant& value)> iconName;
 };
 
 struct GridSortKey {

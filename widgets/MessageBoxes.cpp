@@ -99,10 +99,12 @@ int choose(QWidget* parent, const QString& caption, const QString& text, const Q
 }
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                     const QString& defaultSuffix) {
+                     const QString& defaultSuffix, const QString& suggestedName) {
     if (!fileNames().isEmpty())
         return fileNames().takeFirst();
     QFileDialog dlg(parent, caption, QString(), filter);
+    if (!suggestedName.isEmpty())
+        dlg.selectFile(suggestedName);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(defaultSuffix);
     // Replacing an existing file is what the user asked for by naming it.

@@ -31,9 +31,10 @@ int choose(QWidget* parent, const QString& caption, const QString& text, const Q
            int defaultButton = 0);
 
 // Save dialog; returns the chosen path or an empty string when cancelled.
-// `filter` is in Qt's form ("Excel Files (*.xlsx);;All Files (*)").
+// `filter` is in Qt's form ("Excel Files (*.xlsx);;All Files (*)");
+// `suggestedName` is the file name the dialog offers.
 QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                     const QString& defaultSuffix);
+                     const QString& defaultSuffix, const QString& suggestedName = {});
 
 // ---- test seam ----
 struct Shown {

@@ -78,6 +78,22 @@ void paint(QPainter* painter, const QRect& rect, int priority) {
     painter->restore();
 }
 
+QString name(const QVariant& priority) {
+    // Not a number reads as 0: no icon.
+    switch (priority.toInt()) {
+    case 1:
+        return QStringLiteral("Highest");
+    case 2:
+        return QStringLiteral("High");
+    case 4:
+        return QStringLiteral("Low");
+    case 5:
+        return QStringLiteral("Lowest");
+    default:
+        return {};
+    }
+}
+
 GridIconPainter painter() {
     return [](QPainter* p, const QRect& r, const QVariant& v) {
         bool ok = false;

@@ -14,4 +14,7 @@ QColor lowColor();
 void paint(QPainter* painter, const QRect& rect, int priority);
 // The same as a grid icon painter for a column holding the priority value.
 GridIconPainter painter();
+// What the icon of a priority says: "Highest", "High", "Low", "Lowest"; ""
+// for Normal and anything else, which show no icon.
+QString name(const QVariant& priority);
 } // namespace PriorityIcons

@@ -1,5 +1,7 @@
 #include "widgets/SidePanel.h"
 
+#include "widgets/DataGridAccessible.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
@@ -39,6 +41,7 @@ void startDrag(QWidget* source, const QString& mime) {
 SidePanelItem::SidePanelItem(QAction* action, QWidget* parent)
     : QWidget(parent)
     , action_(action) {
+    DataGridAccessible::install(); // our widgets' interfaces, this item's among them
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     connect(action, &QAction::changed, this, &SidePanelItem::actionChanged);
@@ -69,8 +72,28 @@ void SidePanelItem::actionChanged() {
     setEnabled(action_->isEnabled());
     setVisible(action_->isVisible());
     setObjectName(action_->objectName());
+    updateToolTip();
     updateGeometry();
     update();
+}
+
+QRect SidePanelItem::textRect() const {
+    return rect().adjusted(kItemPadding + 8, 0, -kItemPadding, 0);
+}
+
+QString SidePanelItem::shownText() const {
+    // Measured with the underlined font too: both have the same advances.
+    return QFontMetrics(drawnFont()).elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+void SidePanelItem::updateToolTip() {
+    const QString full = text();
+    setToolTip(shownText() == full ? QString() : full);
+}
+
+void SidePanelItem::resizeEvent(QResizeEvent* event) {
+    updateToolTip();
+    QWidget::resizeEvent(event);
 }
 
 void SidePanelItem::paintEvent(QPaintEvent*) {
@@ -78,8 +101,7 @@ void SidePanelItem::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     p.setFont(drawnFont());
     p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
-    p.drawText(rect().adjusted(kItemPadding + 8, 0, -kItemPadding, 0),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 void SidePanelItem::enterEvent(QEnterEvent* event) {
@@ -95,6 +117,8 @@ void SidePanelItem::leaveEvent(QEvent* event) {
 }
 
 void SidePanelItem::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        updateToolTip();
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
     QWidget::changeEvent(event);

@@ -20,6 +20,9 @@ public:
 
     QAction* action() const { return action_; }
     QString text() const;
+    // The text as drawn: cut short with "…" when the item is too narrow for
+    // it; the whole text is then the item's tooltip.
+    QString shownText() const;
     bool isHovered() const { return hovered_; }
     // The font the text is drawn with at the moment (underlined while hovered).
     QFont drawnFont() const;
@@ -34,9 +37,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void actionChanged();
+    QRect textRect() const;
+    void updateToolTip();
     QPointer<QAction> action_;
     bool hovered_ = false;
     bool pressed_ = false;

@@ -216,6 +216,10 @@ private slots:
     void failedExport();
     void numbersUnderUserLocale_data();
     void numbersUnderUserLocale();
+    void cancelledExport_data();
+    void cancelledExport();
+    void portableFileName_data();
+    void portableFileName();
 };
 
 void TestExport::saveCommand_data() {
@@ -700,6 +704,114 @@ void TestExport::numbersUnderUserLocale() {
     }
     QCOMPARE(sheet,
              (QStringList{"1250.5", "2.5", "1248", "1250", "2250.5", "2.75", "2247.75", "2249.5"}));
+}
+
+void TestExport::cancelledExport_data() {
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("when"); // the progress call that answers "stop"
+    const QList<std::pair<Format, const char*>> formats{{Format::Excel, "excel"},
+                                                        {Format::Html, "html"},
+                                                        {Format::Xml, "xml"},
+                                                        {Format::Text, "text"}};
+    for (const auto& [format, name] : formats) {
+        for (const char* when : {"first", "halfway", "file complete", "never"})
+            QTest::addRow("%s, %s", name, when) << format << QString::fromLatin1(when);
+    }
+}
+
+void TestExport::cancelledExport() {
+    QFETCH(Format, format);
+    QFETCH(QString, when);
+    QList<QVariantList> rows = awkwardRows();
+    for (int i = 5; i <= 60; ++i)
+        rows << row(i, QStringLiteral("Gamma"), QStringLiteral("Task %1").arg(i), 3, 2, 1, 2,
+                    QStringLiteral("Testing"), QStringLiteral("Dev"));
+    Grid f(rows);
+    QTemporaryDir dir;
+    const QString path =
+        dir.filePath(QStringLiteral("schedule.") + ScheduleExport::formatInfo(format).suffix);
+    const QByteArray old("the old file\n\x01\xff");
+    writeAll(path, old);
+
+    // The calls the exporter makes, and the answer "stop" at the one asked for.
+    QList<std::pair<qint64, qint64>> calls;
+    const auto stopAt = [&](qint64 done, qint64 total) {
+        if (when == u"first")
+            return calls.size() == 1;
+        if (when == u"halfway")
+            return total > 2 && done >= total / 2;
+        if (when == u"file complete")
+            return total > 2 && done == total;
+        return false;
+    };
+    const ProgressCallback progress = [&](qint64 done, qint64 total) {
+        calls.append({done, total});
+        return !stopAt(done, total);
+    };
+    const bool written = ScheduleExport::writeFile(f.grid, format, path, kProject, progress);
+
+    QCOMPARE(written, when == u"never");
+    const QStringList files =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(files, QStringList{QFileInfo(path).fileName()});
+    if (written) {
+        QVERIFY(readAll(path) != old && !readAll(path).isEmpty());
+        // The progress only goes forward, and reaches its end before the file is put in place.
+        QVERIFY(calls.size() > rows.size());
+        for (qsizetype i = 1; i < calls.size(); ++i) {
+            const auto [done, total] = calls.at(i);
+            if (calls.at(i - 1).second == total)
+                QVERIFY(done >= calls.at(i - 1).first);
+            QVERIFY(done >= 0 && done <= total);
+        }
+        QCOMPARE(calls.last().first, calls.last().second);
+    } else {
+        QCOMPARE(readAll(path), old);
+        QVERIFY(stopAt(calls.last().first, calls.last().second));
+    }
+}
+
+void TestExport::portableFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "Apollo"
+                           << "Apollo";
+    QTest::newRow("colon") << "Project: Apollo"
+                           << "Project- Apollo";
+    QTest::newRow("every reserved character") << "a\\b/c:d*e?f\"g<h>i|j"
+                                              << "a-b-c-d-e-f-g-h-i-j";
+    QTest::newRow("control characters") << "tab\there\nnew\x7f"
+                                        << "tab-here-new-";
+    QTest::newRow("letters of any script kept") << "Zoë 日本 ✓"
+                                                << "Zoë 日本 ✓";
+    QTest::newRow("dots inside kept") << "Release 2.0.1"
+                                      << "Release 2.0.1";
+    QTest::newRow("trailing dots and blanks") << "  Apollo .. "
+                                              << "Apollo";
+    QTest::newRow("empty") << ""
+                           << "Schedule";
+    QTest::newRow("only blanks") << "   "
+                                 << "Schedule";
+    QTest::newRow("only dots") << ".."
+                               << "Schedule";
+    QTest::newRow("device name") << "con"
+                                 << "con_";
+    QTest::newRow("device name with extension") << "LPT1.txt"
+                                                << "LPT1_.txt";
+    QTest::newRow("device name inside a word") << "Console"
+                                               << "Console";
+    const QString longName = QString(150, QChar(u'é')); // 300 bytes in UTF-8
+    QTest::newRow("long name cut at 200 bytes") << longName << QString(100, QChar(u'é'));
+    QString emoji;
+    for (int i = 0; i < 60; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x9A\x80"); // 4 bytes, two UTF-16 units each
+    QTest::newRow("surrogate pairs not cut in two") << emoji << emoji.left(100);
+}
+
+void TestExport::portableFileName() {
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QCOMPARE(ScheduleExport::portableFileName(name), file);
 }
 
 QTEST_MAIN(TestExport)

@@ -4,6 +4,8 @@
 #include "schedule/SchedulePrint.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -61,6 +63,8 @@ private slots:
     void printsToPdf_data();
     void printsToPdf();
     void printDialogWithPreview();
+    void cancelledPrintToFile_data();
+    void cancelledPrintToFile();
 };
 
 void TestPrint::printsToPdf_data() {
@@ -166,6 +170,75 @@ void TestPrint::printDialogWithPreview() {
     QVERIFY(!SchedulePrint::printGrid(nullptr, f.grid, QStringLiteral("Big")));
     QVERIFY(sawPrintDialog);
     QVERIFY2(previewPages > 1, "the preview shows the paginated report");
+}
+
+void TestPrint::cancelledPrintToFile_data() {
+    QTest::addColumn<int>("stopAtPage"); // 0: not cancelled
+    QTest::addColumn<bool>("existing");
+    for (const bool existing : {true, false}) {
+        const char* file = existing ? "over an existing file" : "to a new file";
+        QTest::addRow("cancelled at the first page, %s", file) << 1 << existing;
+        QTest::addRow("cancelled at a later page, %s", file) << 3 << existing;
+        QTest::addRow("not cancelled, %s", file) << 0 << existing;
+    }
+}
+
+void TestPrint::cancelledPrintToFile() {
+    QFETCH(int, stopAtPage);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    Grid f(manyRows(200));
+    const QString title = ScheduleExport::titleFor(QStringLiteral("Big"));
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    const QByteArray old("an older report");
+    if (existing) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(old);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    SchedulePrint::setupPrinter(printer, title);
+    const auto snap = ScheduleExport::snapshot(f.grid);
+    int calls = 0;
+    const ProgressCallback progress = [&](qint64 done, qint64 total) {
+        [&] { QVERIFY(done >= 0 && done < total); }();
+        return ++calls != stopAtPage;
+    };
+
+    int pages = -1;
+    bool cancelled = false;
+    try {
+        pages = SchedulePrint::printSafely(printer, [&](QPrinter& target) {
+            return SchedulePrint::printReport(target, snap, title, progress);
+        });
+    } catch (const ExportCancelled&) {
+        cancelled = true;
+    }
+
+    QCOMPARE(cancelled, stopAtPage > 0);
+    QCOMPARE(printer.outputFileName(), file); // the printer names the user's file again
+    const QStringList files =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (cancelled) {
+        QCOMPARE(calls, stopAtPage);
+        QCOMPARE(files, existing ? QStringList{QStringLiteral("report.pdf")} : QStringList{});
+        if (existing) {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), old);
+        }
+    } else {
+        QVERIFY(pages > 3);
+        QCOMPARE(calls, pages);
+        QCOMPARE(files, QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(rawPageCount(file), pages);
+        // Readable by others as a file printed straight there would be.
+        QVERIFY(QFileInfo(file).permissions() & QFileDevice::ReadOwner);
+        if (!existing)
+            QVERIFY(QFileInfo(file).permissions() & QFileDevice::ReadOther);
+    }
 }
 
 QTEST_MAIN(TestPrint)

@@ -6,7 +6,8 @@
 #
 #   walkthrough.sh PROGRAM [SCREENSHOT_FOLDER]
 #
-# Needs: Xvfb, xdotool, xprop, ImageMagick (import), sqlite3, sqlcipher, unzip, python3.
+# Needs: Xvfb, xdotool, xprop, ImageMagick (import), sqlite3, sqlcipher, unzip, python3;
+# for the screen reader's view: dbus-daemon, at-spi2-core, python3-pyatspi.
 # WALKTHROUGH_KEEP=1 keeps the program folder, its data and the exports.
 set -euo pipefail
 
@@ -34,6 +35,7 @@ step_name="setting up"
 shot_no=0
 xvfb_pid=
 app_pid=
+bus_pid= # the session bus of the screen reader's run
 
 log() { printf '[%3ds] %s\n' "$SECONDS" "$*"; }
 step() {
@@ -70,6 +72,9 @@ cleanup() {
     if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
         kill "$app_pid" 2>/dev/null || true
         wait "$app_pid" 2>/dev/null || true
+    fi
+    if [ -n "$bus_pid" ] && kill -0 "$bus_pid" 2>/dev/null; then
+        kill "$bus_pid" 2>/dev/null || true
     fi
     if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -576,6 +581,89 @@ python3 "$here/check_exports.py" html "$work/export/schedule.html" "$row1" "$row
 grep -qF "<title>Project: $PROJECT</title>" "$work/export/schedule.html" || fail "no page title"
 python3 "$here/check_exports.py" same-table "$work/export/schedule.html" "$work/export/schedule-again.html" ||
     fail "the schedule after the restart differs from the one before"
+
+# ================================================================ a working session (screenshot; screen reader)
+# A third start on a project with several features, in a window of a size
+# people work in, with a task's history open: its picture is the README's
+# screenshot. PELLORAN_UPDATE_SCREENSHOT=1 copies it to docs/screenshot.png.
+step "working session: features and tasks added to the data folder"
+sql Features.db "insert into Features (\"Project ID\", Name) values
+    (1, 'Habitat'), (1, 'Power systems'), (1, 'Surface survey')"
+fid() { sql Features.db "select \"Feature ID\" from Features where Name = '$1'"; }
+habitat=$(fid Habitat) power=$(fid 'Power systems') survey=$(fid 'Surface survey')
+sql Tasks.db "insert into Tasks (\"Developer ID\", \"Feature ID\", Name, Priority,
+        \"Original Estimate\", \"Current Estimate\", \"Elapsed Time\", Status) values
+    ($dev, $habitat, 'Seal the airlock', 1, 6, 8, 7.5, 'Testing'),
+    (null, $habitat, 'Pressure sensors', 2, 10, 12, 4, 'In Development'),
+    ($dev, $habitat, 'Crew quarters layout', 3, 16, 16, 0, 'Not Started'),
+    (null, $habitat, 'Paint the mess hall', 5, 3, 3, 0, 'Not Started'),
+    ($dev, $power, 'Solar array wiring', 1, 20, 24, 18, 'In Development'),
+    (null, $power, 'Battery failover', 2, 12, 12, 12, 'Complete'),
+    (null, $power, 'Night-time load test', 4, 8, 6, 1, 'Not Started'),
+    ($dev, $survey, 'Map the crater rim', 3, 14, 14, 9.5, 'Testing'),
+    (null, $survey, 'Sample drill calibration', 4, 5, 7, 2, 'In Development')"
+# The side panel back, the designed colour scheme, a roomy window.
+users "update Developers set \"Other Settings\" =
+    replace(replace(\"Other Settings\", 'SideBar=0', 'SideBar=1'),
+            'GridTableViewStyleSheetDesert', 'GridTableViewStyleSheetSlate')" >/dev/null
+
+step "working session: third start, on a session bus with accessibility on"
+# The screen reader's side: a session bus of our own, on which the
+# accessibility bus (at-spi2-core) starts when the program asks for it.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid" ||
+    fail "dbus-daemon cannot start a session bus"
+bus_pid=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_program 1
+unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+window '^Login' >/dev/null
+splash=$(windows_named '^Pelloran$' || true)
+keys alt+u ctrl+a
+type_text "$LOGIN"
+keys alt+p ctrl+a
+type_text "$PASSWORD"
+keys Return
+wait_gone '^Login'
+main=$(window '^Pelloran$' "$splash")
+xdotool windowsize "$main" 940 560
+wait_until "the window to take its new size" window_size_is "$main" 940 560
+focus "$main"
+click_task_list_space "$main"
+# Habitat's four tasks come first, then '$TASK1' and '$TASK2' of $FEATURE.
+keys Home Down Down Down Down Down Right # the history of '$TASK2'
+sleep 0.5
+shot "working-session"
+import -window "$main" "$shots/working-session-window.png" 2>/dev/null ||
+    fail "no picture of the main window"
+if [ -n "${PELLORAN_UPDATE_SCREENSHOT:-}" ]; then
+    cp "$shots/working-session-window.png" "$here/../../docs/screenshot.png"
+    log "docs/screenshot.png updated"
+fi
+
+step "screen reader: the task list through AT-SPI"
+# The system's python, which has pyatspi.
+reader() { /usr/bin/python3 "$here/read_grid.py" "$@"; }
+wait_until "the task list to be readable through AT-SPI" reader headers
+expect "column headers" "$(reader headers)" \
+    "Feature|Task|!|Cur Est|Elapsed|Remain|Orig Est|Status|Developer"
+expect "the focused task" "$(reader focused)" \
+    "Feature=$FEATURE|Task=$TASK2|!=|Cur Est=2.5|Elapsed=1|Remain=1.5|Orig Est=2.5|Status=In Development|Developer=$FULL_NAME"
+focus "$main"
+keys Down # past the history rows, to the next task
+focused_is() { [ "$(reader focused)" = "$1" ]; }
+wait_until "the focus to follow Down" focused_is \
+    "Feature=Power systems|Task=Solar array wiring|!=Highest|Cur Est=24|Elapsed=18|Remain=6|Orig Est=20|Status=In Development|Developer=$FULL_NAME"
+
+step "working session: closed"
+focus "$main"
+keys alt+f x
+wait_program_end
+kill "$bus_pid" 2>/dev/null || true
+bus_pid=
+unset DBUS_SESSION_BUS_ADDRESS
+# ================================================================ end of the working session
 
 step "done"
 log "all steps passed in ${SECONDS}s; screenshots in $shots (scale 2: $keep_shot)"
