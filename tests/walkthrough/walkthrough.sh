@@ -648,8 +648,9 @@ reader() { /usr/bin/python3 "$here/read_grid.py" "$@"; }
 wait_until "the task list to be readable through AT-SPI" reader headers
 expect "column headers" "$(reader headers)" \
     "Feature|Task|!|Cur Est|Elapsed|Remain|Orig Est|Status|Developer"
+# Two hours by now: the other copy added one earlier in this walkthrough.
 expect "the focused task" "$(reader focused)" \
-    "Feature=$FEATURE|Task=$TASK2|!=|Cur Est=2.5|Elapsed=1|Remain=1.5|Orig Est=2.5|Status=In Development|Developer=$FULL_NAME"
+    "Feature=$FEATURE|Task=$TASK2|!=|Cur Est=2.5|Elapsed=2|Remain=0.5|Orig Est=2.5|Status=In Development|Developer=$FULL_NAME"
 focus "$main"
 keys Down # past the history rows, to the next task
 focused_is() { [ "$(reader focused)" = "$1" ]; }
