@@ -68,7 +68,7 @@ void DbConnection::Transaction::commit() {
 
 void CreateAllTables(DbConnection& conn) {
     conn.engine().createMissingTables([](const TableDef& table) {
-        showTableMessage(QStringLiteral("Table ") + table.name +
+        showTableCreationMessage(QStringLiteral("Table ") + table.name +
                          QStringLiteral(".adt Could Not Be Created"));
     });
 }

@@ -595,7 +595,7 @@ bool tablePresent(const QString& folder, const TableDef& table) {
     return !presentFile(folder, table).isEmpty();
 }
 
-void showTableMessage(const QString& message) {
+void showTableCreationMessage(const QString& message) {
     g_message(message);
 }
 

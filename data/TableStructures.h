@@ -92,4 +92,4 @@ void setMoveIntoPlaceForTests(MoveIntoPlaceFn fn);
 using TableMessageFn = void (*)(const QString& message);
 void setTableMessageHandler(TableMessageFn fn);
 // Shows a message through that handler.
-void showTableMessage(const QString& message);
+void showTableCreationMessage(const QString& message);
