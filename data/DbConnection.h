@@ -1,7 +1,8 @@
 #pragma once
-// The connection on the data folder: every table's file attached to one
-// engine connection, the cache of prepared statements and write transactions.
+// The connection to where the tables are: the data folder (SQLCipher files)
+// or a PostgreSQL server, each an engine behind IDbEngine; write transactions.
 #include "data/BusyWait.h"
+#include "data/DbEngine.h"
 #include "data/TableStructures.h"
 
 #include <QString>
@@ -13,27 +14,35 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 class DbConnection {
 public:
     // Opens the data folder. The tables must exist (see CreateAllTables).
     explicit DbConnection(const QString& dataFolder);
+    // Opens the PostgreSQL database a libpq connection URI or key/value string
+    // names. Its tables are made by CreateAllTables(DbConnection&).
+    static std::unique_ptr<DbConnection> openServer(const QString& uri);
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
+    // Empty on a server.
     const QString& dataFolder() const { return folder_; }
+    bool isServer() const { return engine_->isServer(); }
+    // The folder, or the server's database, host and user (never a password).
+    QString where() const { return engine_->where(); }
 
-    // Makes the table's file reachable by its name in statements. An
+    // Makes the table reachable by its name in statements. An
     // encrypted table is opened with its own password from the table
     // definitions, or with `password` when one is given; a wrong one fails
-    // with a clear error.
-    void attachTable(const TableDef& table, const std::optional<QString>& password = std::nullopt);
-    bool isAttached(const TableDef& table) const;
+    // with a clear error. Nothing to do on a server.
+    void attachTable(const TableDef& table, const std::optional<QString>& password = std::nullopt) {
+        engine_->attachTable(table, password);
+    }
+    bool isAttached(const TableDef& table) const { return engine_->isAttached(table); }
     // Attaches the tables a statement names that are not attached yet (the
     // encrypted one), so a query that reads "Developers" needs no password.
-    void attachTablesNamedIn(const QString& sql);
+    void attachTablesNamedIn(const QString& sql) { engine_->attachTablesNamedIn(sql); }
 
     // Runs one statement that returns no rows, binding `params` in order to
     // its parameters, in a transaction of its own unless one is open.
@@ -42,11 +51,12 @@ public:
 
     // Raises a DataError with the engine's message and the file involved; a
     // DataBusyError when another copy held the lock for the whole wait.
-    [[noreturn]] void fail(const QString& what, const QString& file = {}) const;
-    void check(int rc, const QString& what) const;
+    [[noreturn]] void fail(const QString& what, const QString& file = {}) const {
+        engine_->fail(what, file);
+    }
 
     // Write transaction. The outermost one takes the write lock at once (so two
-    // copies of the program queue on the busy timeout instead of deadlocking);
+    // copies of the program queue instead of deadlocking);
     // inner ones are savepoints. Rolled back unless commit() was called.
     class Transaction {
     public:
@@ -69,40 +79,30 @@ public:
     // commits leave it alone. Never waits for a lock: returns false while a
     // writer holds a file for its commit (or a file cannot be read) and
     // inside our own write transaction, so the caller asks again shortly.
+    // On a server there are no counters yet (no change is ever seen): live
+    // refresh there will come from the server's notifications.
     bool readChangeCounters(std::vector<qint64>& counters);
-    // The table files on the connection, in the same order.
-    QStringList tableFiles() const;
+    // The table files on the connection, in the same order (none on a server).
+    QStringList tableFiles() const { return engine_->tableFiles(); }
 
     // Waiting on another copy's lock: see BusyWait.h for how long and what
     // happens meanwhile.
 
 private:
-    // Statements borrow from the cache. The engine's own connection stays
-    // inside the data layer: a table reads from it the id and the row count
-    // its last write left.
+    explicit DbConnection(std::unique_ptr<IDbEngine> engine);
+    // The engine stays inside the data layer.
     friend class DbStatement;
     friend class DbTable;
+    friend class DbQuery;
+    friend void CreateAllTables(DbConnection& conn);
     // Tests that must break the connection on purpose define this.
     friend struct DbConnectionTestAccess;
-    sqlite3* handle() const { return db_; }
-
-    sqlite3_stmt* acquire(const QString& sql, bool& cached);
-    // Nothing may use the folder from inside a wait for its lock.
-    void refuseInsideWait() const;
-    // After every engine call that may have waited for a lock.
-    void waited() { BusyWait::finish(wait_); }
-    void installBusyHandler();
-    void release(const QString& sql, sqlite3_stmt* stmt, bool cached);
-    QString fileOf(const QString& schema) const;
+    sqlite3* handle() const {
+        return isServer() ? nullptr : static_cast<sqlite3*>(engine_->nativeHandle());
+    }
+    IDbEngine& engine() const { return *engine_; }
 
     QString folder_;
-    QString mainFile_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<IDbEngine> engine_;
     int txDepth_ = 0;
-    BusyWait::WaitState wait_;
-    struct CacheEntry;
-    std::vector<std::unique_ptr<CacheEntry>> cache_;
-    QStringList attached_;
-    // One prepared counter statement per table file, in the order above.
-    std::vector<sqlite3_stmt*> counterStatements_;
 };

@@ -5,37 +5,12 @@
 #include "data/Errors.h"
 #include "data/TableStructures.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 
-using DbStorage::fromStorage;
 using DbStorage::translateParameters;
 
 namespace {
-
-FieldKind kindFromDeclType(const QString& decl, int& width) {
-    const QString d = decl.toUpper();
-    width = 0;
-    if (d.startsWith(QLatin1String("VARCHAR"))) {
-        const int open = d.indexOf(u'('), close = d.indexOf(u')');
-        if (open > 0 && close > open)
-            width = d.mid(open + 1, close - open - 1).toInt();
-        return FieldKind::Character;
-    }
-    if (d == QLatin1String("INTEGER"))
-        return FieldKind::Integer;
-    if (d == QLatin1String("DOUBLE"))
-        return FieldKind::Float;
-    if (d == QLatin1String("CLOB"))
-        return FieldKind::Memo;
-    if (d == QLatin1String("BOOLEAN"))
-        return FieldKind::Boolean;
-    if (d == QLatin1String("DATETIME"))
-        return FieldKind::DateTime;
-    return FieldKind::Character;
-}
 
 // Values compare equal the way locate means it: numbers by value, text exactly.
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -68,10 +43,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 } // namespace
 
 struct DbQuery::Result {
-    std::vector<Cell> cells;
-    QByteArray texts;
-    std::vector<SharedText> shared;
-    QVariantList others;
+    QueryRows rows;
     std::vector<DbField> fields;
     int columns = 0;
 };
@@ -161,112 +133,23 @@ DbQuery::Result DbQuery::run() {
         st.bind(i + 1, v);
     }
     Result out;
-    const int n = st.columnCount();
+    // The engine runs the row loop itself: no call through its seam per value.
+    st.readAll(out.rows);
+    const int n = int(out.rows.columns.size());
     out.columns = n;
-    std::vector<FieldKind> kinds(size_t(n), FieldKind::Character);
-    std::vector<int> widths(size_t(n), 0);
-    std::vector<bool> known(size_t(n), false);
-    for (int c = 0; c < n; ++c) {
-        const QString decl = st.columnDeclType(c);
-        if (!decl.isEmpty()) {
-            kinds[size_t(c)] = kindFromDeclType(decl, widths[size_t(c)]);
-            known[size_t(c)] = true;
-        }
-    }
-    // Texts that repeat down a column (feature, status, developer) are held
-    // once. A column whose texts do not repeat (task names, notes) stops
-    // looking once its first rows show that.
-    constexpr size_t kSharedTexts = 32;
-    constexpr int kTrialRows = 64;
-    struct Repeats {
-        std::vector<quint32> entries; // indexes into out.shared
-        int last = -1;                // the entry the column's last text matched
-        int looks = 0, hits = 0;
-        bool worthIt() const { return looks < kTrialRows || hits * 2 >= looks; }
-    };
-    std::vector<Repeats> repeats(static_cast<size_t>(n));
-    const auto sameBytes = [&out](const SharedText& e, const char* t, int size) {
-        return e.size == quint32(size) &&
-               std::memcmp(out.texts.constData() + e.offset, t, size_t(size)) == 0;
-    };
-    sqlite3_stmt* h = st.handle();
-    while (st.step()) {
-        for (int c = 0; c < n; ++c) {
-            const int type = sqlite3_column_type(h, c);
-            Cell cell;
-            if (type == SQLITE_NULL) {
-                out.cells.push_back(cell);
-                continue;
-            }
-            if (!known[size_t(c)]) {
-                // An expression column: its kind is that of its first value.
-                kinds[size_t(c)] = type == SQLITE_FLOAT     ? FieldKind::Float
-                                   : type == SQLITE_INTEGER ? FieldKind::Integer
-                                   : type == SQLITE_BLOB    ? FieldKind::Memo
-                                                            : FieldKind::Character;
-                known[size_t(c)] = true;
-            }
-            const FieldKind k = kinds[size_t(c)];
-            if ((k == FieldKind::Integer || k == FieldKind::AutoInc || k == FieldKind::Boolean) &&
-                type == SQLITE_INTEGER) {
-                cell.kind = k == FieldKind::Boolean ? Cell::Boolean : Cell::Integer;
-                cell.integer = sqlite3_column_int64(h, c);
-            } else if (k == FieldKind::Float && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
-                cell.kind = Cell::Float;
-                cell.number = sqlite3_column_double(h, c);
-            } else if ((k == FieldKind::Character || k == FieldKind::Memo ||
-                        k == FieldKind::DateTime) &&
-                       type == SQLITE_TEXT) {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-                const int size = sqlite3_column_bytes(h, c);
-                Repeats& r = repeats[size_t(c)];
-                int hit = -1;
-                if (r.worthIt()) {
-                    ++r.looks;
-                    if (r.last >= 0 && sameBytes(out.shared[size_t(r.last)], t, size))
-                        hit = r.last;
-                    for (size_t e = 0; hit < 0 && e < r.entries.size(); ++e)
-                        if (sameBytes(out.shared[r.entries[e]], t, size))
-                            hit = int(r.entries[e]);
-                    if (hit >= 0)
-                        ++r.hits;
-                }
-                if (hit < 0) {
-                    cell.kind = Cell::Bytes;
-                    cell.offset = out.texts.size();
-                    cell.size = quint32(size);
-                    out.texts.append(t, size);
-                    if (r.worthIt() && r.entries.size() < kSharedTexts) {
-                        hit = int(out.shared.size());
-                        out.shared.push_back({cell.offset, cell.size, {}, false});
-                        r.entries.push_back(quint32(hit));
-                    }
-                }
-                if (hit >= 0) {
-                    cell.kind = Cell::Shared;
-                    cell.size = quint32(hit);
-                    r.last = hit;
-                }
-            } else {
-                // A value stored in a type other than its column's.
-                cell.kind = Cell::Other;
-                cell.size = quint32(out.others.size());
-                out.others.append(fromStorage(k, st.column(c)));
-            }
-            out.cells.push_back(cell);
-        }
-    }
     out.fields.reserve(size_t(n));
-    for (int c = 0; c < n; ++c)
-        out.fields.emplace_back(this, c, st.columnName(c), kinds[size_t(c)], widths[size_t(c)]);
+    for (int c = 0; c < n; ++c) {
+        const QueryColumn& col = out.rows.columns[size_t(c)];
+        out.fields.emplace_back(this, c, col.name, col.kind, col.width);
+    }
     return out;
 }
 
 void DbQuery::adopt(Result&& result) {
-    cells_ = std::move(result.cells);
-    texts_ = std::move(result.texts);
-    shared_ = std::move(result.shared);
-    others_ = std::move(result.others);
+    cells_ = std::move(result.rows.cells);
+    texts_ = std::move(result.rows.texts);
+    shared_ = std::move(result.rows.shared);
+    others_ = std::move(result.rows.others);
     fields_ = std::move(result.fields);
     columns_ = result.columns;
     modified_.assign(fields_.size(), false);

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/DbDataset.h"
+#include "data/DbEngine.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -85,24 +86,8 @@ protected:
     QString displayName() const override;
 
 private:
-    // One value of a row. Numbers are held as they are; a text as its place
-    // among the stored bytes, or as one of the column's shared texts.
-    struct Cell {
-        enum Kind : quint8 { Null, Integer, Boolean, Float, Bytes, Shared, Other };
-        Kind kind = Null;
-        quint32 size = 0; // Bytes: length; Shared and Other: index
-        union {
-            qint64 integer = 0;
-            double number;
-            qint64 offset; // Bytes: where they start
-        };
-    };
-    struct SharedText {
-        qint64 offset = 0;
-        quint32 size = 0;
-        mutable QString text; // made when first used
-        mutable bool made = false;
-    };
+    using Cell = QueryCell;
+    using SharedText = QuerySharedText;
     struct Result;
     void translate();
     Result run();

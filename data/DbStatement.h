@@ -2,10 +2,11 @@
 #include <QString>
 #include <QVariant>
 
-struct sqlite3_stmt;
 class DbConnection;
+class IDbCursor;
+struct QueryRows;
 
-// A prepared statement lent out by the connection's cache; reset and returned
+// A prepared statement lent out by the engine's cache; reset and returned
 // when the lease ends, so no read lock outlives the call that took it.
 class DbStatement {
 public:
@@ -23,18 +24,14 @@ public:
     void reset();
     int columnCount() const;
     QString columnName(int i) const;
-    QString columnDeclType(int i) const;
     QVariant column(int i) const;
     qint64 columnInt64(int i) const;
+    // Runs the statement and reads all its rows at once (see DbQuery).
+    void readAll(QueryRows& out);
 
 private:
-    // A query reads its rows straight from the engine, which is too costly to
-    // go through column() cell by cell.
-    friend class DbQuery;
-    sqlite3_stmt* handle() const { return stmt_; }
-
     DbConnection& conn_;
     QString sql_;
-    sqlite3_stmt* stmt_ = nullptr;
+    IDbCursor* cursor_ = nullptr;
     bool cached_ = false;
 };

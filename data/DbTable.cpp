@@ -5,8 +5,6 @@
 #include "data/Errors.h"
 #include "data/TextRules.h"
 
-#include <sqlcipher/sqlite3.h>
-
 using DbStorage::cutCharacter;
 using DbStorage::fromStorage;
 using DbStorage::quoted;
@@ -31,9 +29,7 @@ DbTable::DbTable(DbConnection& conn, const QString& tableName, QObject* parent)
     , def_(findTableDef(tableName)) {
     if (!def_)
         throw DataError(QStringLiteral("Table ") + tableName + QStringLiteral(" does not exist"));
-    qualified_ = (def_->schema() == QLatin1String("tasks") ? QStringLiteral("main")
-                                                           : quoted(def_->schema())) +
-                 u'.' + quoted(def_->name);
+    qualified_ = conn.engine().qualifiedName(*def_);
     for (int i = 0; i < def_->fields.size(); ++i) {
         const FieldDef& f = def_->fields[i];
         fields_.emplace_back(this, i, f.name, f.kind, f.width);
@@ -127,20 +123,22 @@ QString DbTable::selectList() const {
     return s;
 }
 
-QString DbTable::orderBy() const {
+QString DbTable::orderBy(bool descending) const {
     const QString id = quoted(def_->fields[idIndex_].name);
+    const QString desc = descending ? QStringLiteral(" DESC") : QString();
     if (!index_ || index_->field == def_->fields[idIndex_].name)
-        return id;
+        return id + desc;
     const QString key = index_->upper ? QStringLiteral("upper(") + quoted(index_->field) + u')'
                                       : quoted(index_->field);
-    return key + u',' + id;
+    // Empty keys come first, as the paging below expects, on every engine.
+    return key + desc + conn_.engine().nullsFirst(descending) + u',' + id + desc;
 }
 
 QString DbTable::rangeWhere() const {
     if (!hasRange_)
         return {};
     if (!rangeValue_.isValid() || rangeValue_.isNull())
-        return QStringLiteral("0");
+        return QStringLiteral("1 = 0");
     return quoted(rangeField_) + QStringLiteral(" = ?");
 }
 
@@ -419,11 +417,14 @@ void DbTable::post() {
             sql += cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
                                   : QString(QStringLiteral(" (") + cols +
                                             QStringLiteral(") VALUES (") + marks + u')');
-            DbStatement st(conn_, sql);
+            const QString returning =
+                conn_.engine().returningId(quoted(fields_[size_t(idIndex_)].name()));
+            DbStatement st(conn_, sql + returning);
             for (int i = 0; i < binds.size(); ++i)
                 st.bind(i + 1, binds[i]);
-            st.step();
-            id = sqlite3_last_insert_rowid(conn_.handle());
+            const bool row = st.step();
+            id =
+                returning.isEmpty() ? conn_.engine().lastInsertId() : (row ? st.columnInt64(0) : 0);
         } else {
             id = current_.at(idIndex_).toLongLong();
             QString sets;
@@ -446,7 +447,7 @@ void DbTable::post() {
                     st.bind(i + 1, binds[i]);
                 st.bind(int(binds.size()) + 1, id);
                 st.step();
-                if (sqlite3_changes(conn_.handle()) == 0)
+                if (conn_.engine().changes() == 0)
                     throw DataError(def_->name +
                                     QStringLiteral(": The record was deleted by another user"));
             }
@@ -517,9 +518,7 @@ void DbTable::deleteRecord() {
         else
             before = k + QStringLiteral(" IS NULL AND ") + idName + QStringLiteral(" < ?");
         where = where.isEmpty() ? before : where + QStringLiteral(" AND ") + before;
-        QString desc = orderBy();
-        desc.replace(u',', QStringLiteral(" DESC,"));
-        desc += QStringLiteral(" DESC");
+        const QString desc = orderBy(true);
         DbStatement st(conn_, QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
                                   qualified_ + QStringLiteral(" WHERE ") + where +
                                   QStringLiteral(" ORDER BY ") + desc + QStringLiteral(" LIMIT 1"));

@@ -57,7 +57,7 @@ protected:
 
 private:
     QString selectList() const;
-    QString orderBy() const;
+    QString orderBy(bool descending = false) const;
     QString rangeWhere() const;
     void bindRange(DbStatement& st, int& at) const;
     bool fetchPage(bool fromStart);

@@ -595,6 +595,10 @@ bool tablePresent(const QString& folder, const TableDef& table) {
     return !presentFile(folder, table).isEmpty();
 }
 
+void showTableCreationMessage(const QString& message) {
+    g_message(message);
+}
+
 void setTableMessageHandler(TableMessageFn fn) {
     g_message = fn ? fn : defaultMessage;
 }

@@ -56,6 +56,13 @@ bool tablePresent(const QString& folder, const TableDef& table);
 // many shared file systems lack). Files made in a group-writable folder are
 // group-writable.
 void CreateAllTables(const QString& dataFolder);
+// The same for the server a connection works on: creates the tables its
+// database lacks, with the same messages on failure; refuses, naming the
+// server, a database that holds another program's tables or one of ours
+// with other columns. Nothing to do on a folder connection, whose tables
+// exist before it opens.
+class DbConnection;
+void CreateAllTables(DbConnection& conn);
 void CreateTableDevelopers(const QString& dataFolder);
 void CreateTableFeatures(const QString& dataFolder);
 void CreateTableHistory(const QString& dataFolder);
@@ -84,3 +91,5 @@ void setMoveIntoPlaceForTests(MoveIntoPlaceFn fn);
 // layer (the data layer itself never opens a window). Default: prints to stderr.
 using TableMessageFn = void (*)(const QString& message);
 void setTableMessageHandler(TableMessageFn fn);
+// Shows a message through that handler.
+void showTableCreationMessage(const QString& message);

@@ -1,0 +1,71 @@
+#pragma once
+// The server's engine: one PostgreSQL database through libpq's C API. The
+// tables live in the connection's current schema under their lower-case
+// names; statements get numbered parameters ($1) and the names of the tables
+// and fields in the spelling the server keeps, whatever case they are written
+// in. Values are sent as text with no declared type, so the server gives each
+// the type of the column it meets, much as the folder's engine stores them.
+#include "data/DbEngine.h"
+
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+class PgEngine final : public IDbEngine {
+public:
+    // Connects to the database a libpq URI or key/value string names.
+    explicit PgEngine(const QString& uri);
+    ~PgEngine() override;
+    PgEngine(const PgEngine&) = delete;
+    PgEngine& operator=(const PgEngine&) = delete;
+
+    bool isServer() const override { return true; }
+    QString where() const override { return where_; }
+    IDbCursor* acquire(const QString& sql, bool& cached) override;
+    void release(const QString& sql, IDbCursor* cursor, bool cached) override;
+    void begin(int level) override;
+    void commit(int level) override;
+    void rollback(int level) noexcept override;
+    int changes() const override { return changes_; }
+    qint64 lastInsertId() const override;
+    QString returningId(const QString& quotedIdField) const override;
+    QString nullsFirst(bool descending) const override;
+    QString qualifiedName(const TableDef& table) const override;
+    // Every table is reachable by its name; the users table is protected by
+    // the server's access control instead of a file password.
+    void attachTable(const TableDef&, const std::optional<QString>&) override {}
+    bool isAttached(const TableDef&) const override { return true; }
+    void attachTablesNamedIn(const QString&) override {}
+    // No counters: live refresh on a server is to come from LISTEN/NOTIFY.
+    // Until then the watcher never sees a change here.
+    bool readChangeCounters(std::vector<qint64>& counters) override;
+    QStringList tableFiles() const override { return {}; }
+    [[noreturn]] void fail(const QString& what, const QString& file) const override;
+    void* nativeHandle() const override { return conn_; }
+
+    // Creates the tables the database lacks, in the order of allTableDefs().
+    // `failed` is told the table whose creation failed before the error is
+    // raised again. A database that holds another program's tables, or one
+    // of ours with other columns, is refused with an error naming the server.
+    void createMissingTables(const std::function<void(const TableDef&)>& failed) override;
+
+    // Translates a statement to the server's form: `?`, `?N`, `:Name` and
+    // `:"Name"` become `$N` (`names` gets the named ones in number order);
+    // quoted table and field names get the spelling the server keeps.
+    static QString translate(const QString& sql, QStringList& names);
+
+private:
+    class Cursor;
+    // Runs statements that return no rows, as one simple query.
+    void run(const QByteArray& sql, const QString& what);
+    void setChanges(pg_result* res);
+
+    pg_conn* conn_ = nullptr;
+    QString where_;
+    int changes_ = 0;
+    int nextName_ = 0;
+    struct CacheEntry;
+    std::vector<std::unique_ptr<CacheEntry>> cache_;
+};

@@ -1,0 +1,299 @@
+// The data layer's semantics on both engines: the data folder and a
+// PostgreSQL server (from PELLORAN_TEST_SERVER; its rows skip without one).
+// Each server case works in a schema of its own that it makes and drops, so
+// cases may run in parallel.
+#include "data/Dataset.h"
+#include "data/Errors.h"
+#include "data/TableStructures.h"
+#include "tests/common/TestRows.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+class TestEngines : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<DbConnection> admin_; // the server's connection that makes the schema
+    std::unique_ptr<DbConnection> conn_;
+    QString schema_;
+    int cases_ = 0;
+
+    static QString serverUri() { return qEnvironmentVariable("PELLORAN_TEST_SERVER"); }
+    // The URI with the schema first on the search path.
+    static QString inSchema(const QString& uri, const QString& schema) {
+        const QString option = QStringLiteral("options=-csearch_path%3D") + schema;
+        if (uri.contains(u"://"))
+            return uri + (uri.contains(u'?') ? u'&' : u'?') + option;
+        return uri + QStringLiteral(" options='-csearch_path=") + schema + u'\'';
+    }
+    DbConnection& conn() { return *conn_; }
+    bool onServer() const { return admin_ != nullptr; }
+    // A fresh schema of the server, made empty; the connection is opened on it.
+    void openServerSchema(bool createTables = true) {
+        schema_ =
+            QStringLiteral("engines_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cases_);
+        admin_ = DbConnection::openServer(serverUri());
+        admin_->execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ +
+                        QStringLiteral(" CASCADE"));
+        admin_->execute(QStringLiteral("CREATE SCHEMA ") + schema_);
+        conn_ = DbConnection::openServer(inSchema(serverUri(), schema_));
+        if (createTables)
+            CreateAllTables(*conn_);
+    }
+
+private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init() {
+        QFETCH_GLOBAL(bool, server);
+        if (server) {
+            if (serverUri().isEmpty())
+                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
+                      "(scripts/test.sh starts a throwaway one)");
+            openServerSchema();
+        } else {
+            dir_ = std::make_unique<QTemporaryDir>();
+            QVERIFY(dir_->isValid());
+            CreateAllTables(dir_->path());
+            conn_ = std::make_unique<DbConnection>(dir_->path());
+        }
+    }
+
+    void cleanup() {
+        conn_.reset();
+        if (admin_) {
+            admin_->execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ +
+                            QStringLiteral(" CASCADE"));
+            admin_.reset();
+        }
+        dir_.reset();
+    }
+
+    void appendPostLocateAndTextForms() {
+        DbTable tasks(conn(), QStringLiteral("Tasks"));
+        tasks.open();
+        QCOMPARE(tasks.recordCount(), 0);
+        tasks.append();
+        tasks.fieldByName(QStringLiteral("Name")).setAsString(QString(70, u'x'));
+        tasks.fieldByName(QStringLiteral("Current Estimate")).setAsFloat(1250.5);
+        tasks.fieldByName(QStringLiteral("Status")).setAsString(QStringLiteral("Testing   "));
+        tasks.fieldByName(QStringLiteral("Priority")).setAsInteger(3);
+        tasks.post();
+        const int first = tasks.fieldByName(QStringLiteral("Task ID")).asInteger();
+        QVERIFY(first > 0);
+        const int second = addRow(conn(), QStringLiteral("Tasks"), {{"Name", "second"}});
+        QVERIFY(second > first);
+
+        DbTable other(conn(), QStringLiteral("Tasks"));
+        other.open();
+        QVERIFY(other.locate(QStringLiteral("Task ID"), first));
+        QCOMPARE(other.fieldByName(QStringLiteral("Name")).asString(), QString(60, u'x'));
+        QCOMPARE(other.fieldByName(QStringLiteral("Current Estimate")).asString(),
+                 QStringLiteral("1250.5"));
+        QCOMPARE(other.fieldByName(QStringLiteral("Status")).asString(), QStringLiteral("Testing"));
+        QCOMPARE(other.fieldByName(QStringLiteral("Priority")).asString(), QStringLiteral("3"));
+        QVERIFY(other.fieldByName(QStringLiteral("Original Estimate")).isNull());
+        QCOMPARE(other.fieldByName(QStringLiteral("Original Estimate")).asFloat(), 0.0);
+        QCOMPARE(other.fieldByName(QStringLiteral("Notes")).asString(), QString());
+        QVERIFY(!other.locate(QStringLiteral("Task ID"), second + 1000));
+        QCOMPARE(other.fieldByName(QStringLiteral("Task ID")).asInteger(), first);
+
+        // An id given on a new record is stored as given (undo's restore of a
+        // deleted task), and the table never hands it out again.
+        QVERIFY(other.locate(QStringLiteral("Task ID"), second));
+        other.deleteRecord();
+        DbTable again(conn(), QStringLiteral("Tasks"));
+        again.open();
+        again.append();
+        again.fieldByName(QStringLiteral("Task ID")).setAsInteger(second);
+        again.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("back"));
+        again.post();
+        QCOMPARE(again.fieldByName(QStringLiteral("Task ID")).asInteger(), second);
+        QVERIFY(addRow(conn(), QStringLiteral("Tasks"), {{"Name", "third"}}) > second);
+
+        // Date-times, booleans and memo bytes come back as written.
+        const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        const int history = addRow(conn(), QStringLiteral("History"),
+                                   {{"Task ID", first}, {"Modified Datestamp", when}});
+        DbTable h(conn(), QStringLiteral("History"));
+        h.open();
+        QVERIFY(h.locate(QStringLiteral("Task History ID"), history));
+        QCOMPARE(h.fieldByName(QStringLiteral("Modified Datestamp")).asDateTime(), when);
+        QVERIFY(h.fieldByName(QStringLiteral("Change Description")).isNull());
+        const int dev =
+            addRow(conn(), QStringLiteral("Developers"), {{"LoginName", "Ann"}, {"IsAdmin", true}});
+        DbTable users(conn(), QStringLiteral("Developers"));
+        users.open();
+        QVERIFY(users.locate(QStringLiteral("Developer ID"), dev));
+        QCOMPARE(users.fieldByName(QStringLiteral("IsAdmin")).asBoolean(), true);
+        // The login lookup goes through the upper-cased index: case does not count.
+        QVERIFY(users.locate(QStringLiteral("LoginName"), QStringLiteral("aNN")));
+        QCOMPARE(users.fieldByName(QStringLiteral("Developer ID")).asInteger(), dev);
+    }
+
+    void parameterisedQuery() {
+        const int feature = addRow(conn(), QStringLiteral("Features"), {{"Name", "F"}});
+        for (int i = 0; i < 5; ++i)
+            addRow(conn(), QStringLiteral("Tasks"),
+                   {{"Feature ID", feature},
+                    {"Priority", i % 2 + 1},
+                    {"Elapsed Time", 0.25 * i},
+                    {"Name", QStringLiteral("t%1").arg(i)}});
+        addRow(conn(), QStringLiteral("Tasks"), {{"Feature ID", feature + 1}, {"Priority", 1}});
+        // Both parameter forms, names written in another case than the table's.
+        DbQuery q(conn(), QStringLiteral(R"(select t."Task ID", t."name", "ELAPSED TIME" as "Hours"
+from Tasks t where t."feature id" = :"Feature ID" and "Priority" = :Priority
+order by "Task ID")"));
+        q.paramByName(QStringLiteral("Feature ID")).setAsInteger(feature);
+        q.paramByName(QStringLiteral("Priority")).setAsInteger(1);
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
+        QStringList names, hours;
+        for (q.first(); !q.eof(); q.next()) {
+            names << q.fieldByName(QStringLiteral("Name")).asString();
+            hours << q.fieldByName(QStringLiteral("Hours")).asString();
+        }
+        QCOMPARE(names, QStringList({"t0", "t2", "t4"}));
+        QCOMPARE(hours, QStringList({"0", "0.5", "1"}));
+
+        DbQuery count(conn(), QStringLiteral("select count(*) from tasks where \"Priority\" = :P"));
+        count.paramByName(QStringLiteral("P")).setAsInteger(1);
+        count.open();
+        QCOMPARE(count.field(0).asInteger(), 4);
+
+        QCOMPARE(conn().execute(QStringLiteral("delete from tasks where \"Feature ID\" = :ID"),
+                                {feature}),
+                 5);
+        count.refresh();
+        QCOMPARE(count.field(0).asInteger(), 1);
+    }
+
+    void pagingInIndexOrder() {
+        // More rows than one page, in an order unlike their ids, some names empty.
+        const int rows = 300;
+        QList<QPair<QString, int>> expected; // (upper-cased name or "" for none, id)
+        QList<int> nulls;
+        for (int i = 0; i < rows; ++i) {
+            const int key = (i * 7919) % 211;
+            if (i % 50 == 0) {
+                nulls << addRow(conn(), QStringLiteral("Developers"), {{"Name", "n"}});
+                continue;
+            }
+            const QString login = (i % 2 ? QStringLiteral("user") : QStringLiteral("USER")) +
+                                  QStringLiteral("%1").arg(key, 3, 10, QLatin1Char('0'));
+            const int id = addRow(conn(), QStringLiteral("Developers"), {{"LoginName", login}});
+            expected.append({login.toUpper(), id});
+        }
+        std::sort(expected.begin(), expected.end());
+        QList<int> order = nulls; // empty keys first, by id
+        for (const auto& e : expected)
+            order << e.second;
+
+        DbTable users(conn(), QStringLiteral("Developers"));
+        users.setIndexName(QStringLiteral("LOGINNAME"));
+        users.open();
+        QCOMPARE(users.recordCount(), rows);
+        QList<int> seen;
+        for (; !users.eof(); users.next())
+            seen << users.fieldByName(QStringLiteral("Developer ID")).asInteger();
+        QCOMPARE(seen, order);
+
+        // Deleting in the middle of a page moves to the next row in index order.
+        users.first();
+        for (int i = 0; i < 150; ++i)
+            users.next();
+        users.deleteRecord();
+        QCOMPARE(users.fieldByName(QStringLiteral("Developer ID")).asInteger(), order.at(151));
+    }
+
+    void transactionsRollBack() {
+        {
+            DbConnection::Transaction tx(conn());
+            addRow(conn(), QStringLiteral("Projects"), {{"Name", "gone"}});
+        } // no commit
+        {
+            DbConnection::Transaction outer(conn());
+            addRow(conn(), QStringLiteral("Projects"), {{"Name", "kept"}});
+            {
+                DbConnection::Transaction inner(conn());
+                addRow(conn(), QStringLiteral("Projects"), {{"Name", "inner gone"}});
+            }
+            outer.commit();
+        }
+        QVERIFY(!conn().inTransaction());
+        DbTable projects(conn(), QStringLiteral("Projects"));
+        projects.open();
+        QStringList names;
+        for (; !projects.eof(); projects.next())
+            names << projects.fieldByName(QStringLiteral("Name")).asString();
+        QCOMPARE(names, QStringList{QStringLiteral("kept")});
+
+        // A failing statement inside a transaction leaves the connection usable.
+        QVERIFY_THROWS_EXCEPTION(DataError,
+                                 conn().execute(QStringLiteral("delete from nosuchtable")));
+        QCOMPARE(addRow(conn(), QStringLiteral("Projects"), {{"Name", "after"}}) > 0, true);
+    }
+
+    void serverRefusesAnotherProgramsDatabase_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other tables")
+            << QStringLiteral("create table invoices (id integer)")
+            << QStringLiteral("holds tables of another program (invoices)");
+        QTest::newRow("other columns")
+            << QStringLiteral("create table tasks (\"Task ID\" integer, \"Title\" text)")
+            << QStringLiteral("is not Pelloran's table Tasks");
+    }
+    void serverRefusesAnotherProgramsDatabase() {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("The folder's tables are checked by tst_tablecreation");
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        conn_.reset();
+        admin_->execute(QStringLiteral("DROP SCHEMA ") + schema_ + QStringLiteral(" CASCADE"));
+        admin_->execute(QStringLiteral("CREATE SCHEMA ") + schema_);
+        conn_ = DbConnection::openServer(inSchema(serverUri(), schema_));
+        conn_->execute(setup);
+        try {
+            CreateAllTables(*conn_);
+            QFAIL("another program's database was taken");
+        } catch (const DataError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("database pelloran_test on")) ||
+                         e.message().contains(QStringLiteral("database ")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void serverUnreachable() {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("Server only");
+        try {
+            DbConnection::openServer(
+                QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/nothing?connect_timeout=2"));
+            QFAIL("connected to nothing");
+        } catch (const DataError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Cannot connect to the server")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("127.0.0.1")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("secret")), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngines)
+#include "tst_engines.moc"
