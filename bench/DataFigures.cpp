@@ -112,7 +112,7 @@ void scheduleFigure(TdmProjects& projects, RawConnection& raw, const FixtureInfo
             bare.run();
             consume(walk(bare.rows()) + std::uint64_t(bare.myTasks()));
         });
-    printFigure("schedule", t, 1.3);
+    printFigure("schedule", t, 1.15);
 }
 
 std::string numberText(double v) {

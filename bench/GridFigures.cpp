@@ -113,7 +113,7 @@ void rereadFigure(const GridTableModel& source, PlainTree& plain) {
     if (g.grid.focusedKey() != focus || !g.grid.isRowExpanded(1) ||
         g.grid.detailRows(1).size() != 3)
         throw DataError(QStringLiteral("The re-read lost the focus or the expanded rows"));
-    printFigure("grid-reread", t, 3.0);
+    printFigure("grid-reread", t, 1.3);
 }
 
 void groupFigure(const GridTableModel& source, PlainTree& plain) {
