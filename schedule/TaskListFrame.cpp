@@ -76,7 +76,7 @@ TfraTaskList::TfraTaskList(TdmProjects& projects, QWidget* parent)
     gridSchedule->setPreviewField(kNotes, 8);
     gridSchedule->setPreviewVisible(false);
     gridSchedule->setDetailProvider(
-        {QStringLiteral("Action"), QStringLiteral("Modified")},
+        {TfraTaskList::tr("Action"), TfraTaskList::tr("Modified")},
         [this](const QVariant& key) { return loadHistory(key.toInt()); });
     gridSchedule->setSortOrder({{kFeature, Qt::AscendingOrder}, {kPriority, Qt::AscendingOrder}});
     gridSchedule->setGroupPanelVisible(false);
