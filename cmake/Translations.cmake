@@ -15,7 +15,7 @@ endif()
 
 set(PELLORAN_TS_FILES ${CMAKE_SOURCE_DIR}/translations/pelloran_de.ts)
 # The folders whose texts users see; tests and the benchmark are not translated.
-set(PELLORAN_TR_FOLDERS app data widgets users editing reporting schedule)
+set(PELLORAN_TR_FOLDERS app data widgets users editing reporting schedule CACHE INTERNAL "")
 
 # pelloran_add_translations(<target>): compiles the catalogues and embeds them in <target>.
 function(pelloran_add_translations target)

@@ -246,8 +246,7 @@ void TfrmOptions::FormCreate() {
     gridUsers->setSourceModel(gridUsersModel);
     gridUsers->setKeyField(kIdField);
     gridUsers->setColumns(
-        spread({textColumn(kIdField, kIdField, 80, false),
-                textColumn(kLoginField, QStringLiteral("Login"), 80),
+        spread({textColumn(kIdField, kIdField, 80, false), textColumn(kLoginField, tr("Login"), 80),
                 textColumn(kNameField, tr("Full Name"), 167),
                 textColumn(kDefaultProjectField, kDefaultProjectField, 80, false)},
                gridUsers));
