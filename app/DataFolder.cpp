@@ -23,14 +23,16 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& e
         QString value;
         if (a == option) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                choice.error = QStringLiteral("--data needs the path of a data folder.");
+                choice.error = QCoreApplication::translate(
+                    "DataFolder", "--data needs the path of a data folder.");
                 return choice;
             }
             value = arguments[++i];
         } else if (a.startsWith(option + u'=')) {
             value = a.mid(option.size() + 1);
             if (value.isEmpty()) {
-                choice.error = QStringLiteral("--data needs the path of a data folder.");
+                choice.error = QCoreApplication::translate(
+                    "DataFolder", "--data needs the path of a data folder.");
                 return choice;
             }
         } else {

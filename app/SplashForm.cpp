@@ -80,14 +80,14 @@ QPixmap TfrmSplash::splashPicture() {
     p.setFont(tag);
     p.setPen(QColor(0xCE, 0xDC, 0xE3));
     p.drawText(QRect(26, 164, 360, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Project scheduling for small software teams"));
+               tr("Project scheduling for small software teams"));
 
     QFont ver(QStringLiteral("Arial"));
     ver.setPixelSize(11);
     p.setFont(ver);
     p.setPen(QColor(0x9D, 0xB9, 0xC8));
     p.drawText(QRect(0, kHeight - 24, kWidth - 12, 16), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Version ") + QStringLiteral(PELLORAN_FILE_VERSION));
+               tr("Version ") + QStringLiteral(PELLORAN_FILE_VERSION));
 
     // A thin frame, since the window has no border of its own.
     p.setRenderHint(QPainter::Antialiasing, false);

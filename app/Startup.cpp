@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/SplashForm.h"
+#include "app/Translations.h"
 #include "data/Errors.h"
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
@@ -150,6 +151,8 @@ int runPelloran(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     installProblemReporting();
     PelloranApplication app(argc, argv);
+    // Before the first window, the crash report of the last run included.
+    installTranslations();
     // A processor fault ended the last run: its report is offered now.
     showPendingCrashReport();
     const DataFolderChoice data = chooseDataFolderForThisRun();

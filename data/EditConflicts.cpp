@@ -1,5 +1,7 @@
 #include "data/EditConflicts.h"
 
+#include <QCoreApplication>
+
 #include "data/Dataset.h"
 
 namespace {
@@ -117,23 +119,23 @@ EditComparison compareEdit(const TaskRow& opened, const TaskRow& stored, const T
 QString taskRowFieldCaption(TaskRowField field) {
     switch (field) {
     case TaskRowField::Feature:
-        return QStringLiteral("Feature");
+        return QCoreApplication::translate("EditConflicts", "Feature");
     case TaskRowField::Name:
-        return QStringLiteral("Task name");
+        return QCoreApplication::translate("EditConflicts", "Task name");
     case TaskRowField::Priority:
-        return QStringLiteral("Priority");
+        return QCoreApplication::translate("EditConflicts", "Priority");
     case TaskRowField::OriginalEstimate:
-        return QStringLiteral("Original Estimate");
+        return QCoreApplication::translate("EditConflicts", "Original Estimate");
     case TaskRowField::CurrentEstimate:
-        return QStringLiteral("Current Estimate");
+        return QCoreApplication::translate("EditConflicts", "Current Estimate");
     case TaskRowField::ElapsedTime:
-        return QStringLiteral("Elapsed Time");
+        return QCoreApplication::translate("EditConflicts", "Elapsed Time");
     case TaskRowField::Status:
-        return QStringLiteral("Status");
+        return QCoreApplication::translate("EditConflicts", "Status");
     case TaskRowField::Developer:
-        return QStringLiteral("Developer");
+        return QCoreApplication::translate("EditConflicts", "Developer");
     case TaskRowField::Notes:
-        return QStringLiteral("Notes");
+        return QCoreApplication::translate("EditConflicts", "Notes");
     }
     return {};
 }
@@ -141,7 +143,7 @@ QString taskRowFieldCaption(TaskRowField field) {
 QString taskRowFieldText(TaskRowField field, const TaskRow& row, const TaskNames& names) {
     auto named = [](const std::function<std::optional<QString>(int)>& lookUp, int id) {
         const std::optional<QString> name = lookUp ? lookUp(id) : std::nullopt;
-        return name.value_or(QStringLiteral("Unknown"));
+        return name.value_or(QCoreApplication::translate("EditConflicts", "Unknown"));
     };
     switch (field) {
     case TaskRowField::Feature:
@@ -244,6 +246,8 @@ bool RowSnapshot::changedIn(DbConnection& conn) const {
 }
 
 QString changedByOthersQuestion(const QString& thing) {
-    return thing + QStringLiteral(" was changed by someone else since you opened it. Overwrite "
-                                  "their changes, or reload?");
+    return QCoreApplication::translate("EditConflicts",
+                                       "%1 was changed by someone else since you opened it. "
+                                       "Overwrite their changes, or reload?")
+        .arg(thing);
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("EditRules", text);
-}
-
 int loginWidth() {
     const TableDef* users = findTableDef(QStringLiteral("Developers"));
     const FieldDef* login = users ? users->field(QStringLiteral("LoginName")) : nullptr;
@@ -77,8 +73,10 @@ QString refuseLoginName(DbConnection& conn, int developerID, const QString& logi
             return {};
     }
     if (userWithLoginName(conn, loginName, developerID) != 0)
-        return tr("Another user already has the login name \"%1\". Please choose another login "
-                  "name.")
+        return QCoreApplication::translate(
+                   "EditRules",
+                   "Another user already has the login name \"%1\". Please choose another login "
+                   "name.")
             .arg(loginName.trimmed());
     return {};
 }
@@ -86,24 +84,30 @@ QString refuseLoginName(DbConnection& conn, int developerID, const QString& logi
 QString refuseAdministratorChange(DbConnection& conn, int developerID, bool isAdmin) {
     if (developerID != 0 && !isAdmin && isAdministrator(conn, developerID) &&
         administratorCount(conn, developerID) == 0)
-        return tr("This user is the last administrator. Make another user an administrator "
-                  "before removing this one's administrator rights.");
+        return QCoreApplication::translate(
+            "EditRules", "This user is the last administrator. Make another user an administrator "
+                         "before removing this one's administrator rights.");
     return {};
 }
 
 QString refuseUserDelete(DbConnection& conn, int developerID) {
     if (isAdministrator(conn, developerID) && administratorCount(conn, developerID) == 0)
-        return tr("You cannot delete the last administrator. Make another user an administrator "
-                  "first.");
+        return QCoreApplication::translate(
+            "EditRules",
+            "You cannot delete the last administrator. Make another user an administrator "
+            "first.");
     return {};
 }
 
 QString refuseFeatureDelete(DbConnection& conn, int featureID, const QString& featureName) {
     const int tasks = featureTaskCount(conn, featureID);
     if (tasks == 1)
-        return tr("Feature %1 still has 1 task. Move or delete it first.").arg(featureName);
+        return QCoreApplication::translate("EditRules",
+                                           "Feature %1 still has 1 task. Move or delete it first.")
+            .arg(featureName);
     if (tasks > 1)
-        return tr("Feature %1 still has %2 tasks. Move or delete them first.")
+        return QCoreApplication::translate(
+                   "EditRules", "Feature %1 still has %2 tasks. Move or delete them first.")
             .arg(featureName, QString::number(tasks));
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Errors of our own. Every error the program raises on purpose is a
 // PelloranError, so the central handler can show its message as written.
+#include <QCoreApplication>
 #include <QString>
 #include <stdexcept>
 
@@ -59,7 +60,8 @@ public:
 class DataBusyError : public DataError {
 public:
     static QString text() {
-        return QStringLiteral("The data folder is busy; your change was not saved. Try again.");
+        return QCoreApplication::translate(
+            "DataBusyError", "The data folder is busy; your change was not saved. Try again.");
     }
     explicit DataBusyError(const QString& file = {})
         : DataError(text(), file, FileNamedInMessage{}) {}

@@ -1,5 +1,7 @@
 #include "data/ProjectData.h"
 
+#include <QCoreApplication>
+
 #include "data/GlobalData.h"
 #include "data/TaskHistory.h"
 
@@ -88,7 +90,8 @@ void TdmProjects::sqlScheduleAfterOpen() {
         return;
     try {
         const QString caption =
-            QStringLiteral("My incomplete tasks: %1").arg(sqlMyTasksCount->field(0).asString());
+            QCoreApplication::translate("ProjectData", "My incomplete tasks: %1")
+                .arg(sqlMyTasksCount->field(0).asString());
         window_->setMyTasksItems(caption, sqlMyTasksCount->hasCurrent());
     } catch (...) {
         // The side panel is cosmetic; a failure there must not stop the schedule.

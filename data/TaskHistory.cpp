@@ -107,16 +107,18 @@ QString changeDescriptionOf(const QStringList& lines) {
     return text;
 }
 
+// History rows keep their texts in English whatever the user's language: they are
+// stored data, shared by every user and read back (RemainingWork).
 QString modifiedByText(const QString& userName) {
-    return QCoreApplication::translate("TaskHistory", "Modified by %1").arg(userName);
+    return QStringLiteral("Modified by %1").arg(userName);
 }
 
 QString taskAddedByText(const QString& userName) {
-    return QCoreApplication::translate("TaskHistory", "Task added by %1").arg(userName);
+    return QStringLiteral("Task added by %1").arg(userName);
 }
 
 QString taskRestoredByText(const QString& userName) {
-    return QCoreApplication::translate("TaskHistory", "Task restored by %1").arg(userName);
+    return QStringLiteral("Task restored by %1").arg(userName);
 }
 
 void writeHistoryRow(DbTable& history, int taskID, int userID, const QString& userName,

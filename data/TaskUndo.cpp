@@ -1,5 +1,7 @@
 #include "data/TaskUndo.h"
 
+#include <QCoreApplication>
+
 #include "data/Dataset.h"
 #include "data/FeatureRules.h"
 #include "data/TaskHistory.h"
@@ -32,9 +34,9 @@ TaskNames namesOn(DbConnection& conn) {
 }
 
 QString refusal(UndoStep step, const QString& why) {
-    return (step == UndoStep::Undo ? QStringLiteral("Cannot undo: ")
-                                   : QStringLiteral("Cannot redo: ")) +
-           why;
+    return (step == UndoStep::Undo ? QCoreApplication::translate("TaskUndo", "Cannot undo: %1")
+                                   : QCoreApplication::translate("TaskUndo", "Cannot redo: %1"))
+        .arg(why);
 }
 
 // "Status is now "Testing" (changed by someone else)." for the stored task.
@@ -46,18 +48,24 @@ QString changedBySomeoneElse(DbConnection& conn, UndoStep step, TaskRowField fie
                         value.toInt() == 0);
     const QString text =
         empty ? QString() : taskRowFieldText(field, TaskRow::of(tasks), namesOn(conn));
-    const QString now = text.isEmpty() ? QStringLiteral(" is now empty")
-                                       : QStringLiteral(" is now \"") + text + u'"';
-    return refusal(step, taskRowFieldCaption(field) + now +
-                             QStringLiteral(" (changed by someone else)."));
+    const QString caption = taskRowFieldCaption(field);
+    return refusal(
+        step,
+        text.isEmpty()
+            ? QCoreApplication::translate("TaskUndo", "%1 is now empty (changed by someone else).")
+                  .arg(caption)
+            : QCoreApplication::translate("TaskUndo", "%1 is now \"%2\" (changed by someone else).")
+                  .arg(caption, text));
 }
 
 QString featureGone(UndoStep step) {
-    return refusal(step, QStringLiteral("the task's feature has been deleted."));
+    return refusal(step,
+                   QCoreApplication::translate("TaskUndo", "the task's feature has been deleted."));
 }
 
 QString taskGone(UndoStep step) {
-    return refusal(step, QStringLiteral("the task has been deleted by someone else."));
+    return refusal(step, QCoreApplication::translate("TaskUndo",
+                                                     "the task has been deleted by someone else."));
 }
 
 // The task's fields as `expected` holds them; the refusal for the first one
@@ -127,7 +135,8 @@ std::optional<QString> removeTask(DbConnection& conn, DbTable& tasks, const Task
 std::optional<QString> restoreTask(DbConnection& conn, DbTable& tasks, const TaskChange& change,
                                    UndoStep step, int userID, const QString& userName) {
     if (tasks.locate(kTaskID, change.taskID))
-        return refusal(step, QStringLiteral("the task is stored already."));
+        return refusal(step,
+                       QCoreApplication::translate("TaskUndo", "the task is stored already."));
     const int featureID = change.row.value(taskColumnOf(TaskRowField::Feature)).toInt();
     if (!featureNameOf(conn, featureID))
         return featureGone(step);

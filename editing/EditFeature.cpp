@@ -31,22 +31,22 @@ TfrmEditFeature::TfrmEditFeature(TdmGlobals& globals, TdmProjects& projects, QWi
     , globals_(globals)
     , projects_(projects) {
     setObjectName(QStringLiteral("frmEditFeature"));
-    setWindowTitle(QStringLiteral("Edit Feature"));
+    setWindowTitle(tr("Edit Feature"));
 
-    labProject = new QLabel(QStringLiteral("Project:"), this);
+    labProject = new QLabel(tr("Project:"), this);
     labProject->setObjectName(QStringLiteral("labProject"));
     cmbProject = new LookupCombo(this);
     cmbProject->setObjectName(QStringLiteral("cmbProject"));
     labProject->setBuddy(cmbProject);
 
-    labFeatureName = new QLabel(QStringLiteral("Feature name:"), this);
+    labFeatureName = new QLabel(tr("Feature name:"), this);
     labFeatureName->setObjectName(QStringLiteral("labFeatureName"));
     txtFeatureName = new QLineEdit(this);
     txtFeatureName->setObjectName(QStringLiteral("txtFeatureName"));
     txtFeatureName->setMaxLength(kNameWidth);
     labFeatureName->setBuddy(txtFeatureName);
 
-    labDescription = new QLabel(QStringLiteral("Description:"), this);
+    labDescription = new QLabel(tr("Description:"), this);
     labDescription->setObjectName(QStringLiteral("labDescription"));
     memDescription = new QPlainTextEdit(this);
     memDescription->setObjectName(QStringLiteral("memDescription"));
@@ -54,10 +54,10 @@ TfrmEditFeature::TfrmEditFeature(TdmGlobals& globals, TdmProjects& projects, QWi
     memDescription->setTabChangesFocus(true);
     labDescription->setBuddy(memDescription);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
 
@@ -124,14 +124,15 @@ void TfrmEditFeature::dbFeaturesNewRecord() {
 }
 
 void TfrmEditFeature::beginAdd() {
-    setWindowTitle(QStringLiteral("Add Feature"));
+    setWindowTitle(tr("Add Feature"));
     dbFeatures->append();
     showRecord();
 }
 
-const char* const TfrmEditFeature::kOverwrite = "Overwrite";
-const char* const TfrmEditFeature::kReload = "Reload";
-const char* const TfrmEditFeature::kBackToEditing = "Back to editing";
+const char* const TfrmEditFeature::kOverwrite = QT_TRANSLATE_NOOP("TfrmEditFeature", "Overwrite");
+const char* const TfrmEditFeature::kReload = QT_TRANSLATE_NOOP("TfrmEditFeature", "Reload");
+const char* const TfrmEditFeature::kBackToEditing =
+    QT_TRANSLATE_NOOP("TfrmEditFeature", "Back to editing");
 
 namespace {
 RowSnapshot featureSnapshot(DbTable& features) {
@@ -158,11 +159,9 @@ bool TfrmEditFeature::beginEdit(int id) {
 }
 
 bool TfrmEditFeature::overwriteOthersChanges() {
-    const int chosen = Msg::choose(this, QStringLiteral("Pelloran"),
-                                   changedByOthersQuestion(QStringLiteral("This feature")),
-                                   {QString::fromUtf8(kOverwrite), QString::fromUtf8(kReload),
-                                    QString::fromUtf8(kBackToEditing)},
-                                   2);
+    const int chosen =
+        Msg::choose(this, tr("Pelloran"), changedByOthersQuestion(QStringLiteral("This feature")),
+                    {tr(kOverwrite), tr(kReload), tr(kBackToEditing)}, 2);
     if (chosen == 0)
         return true;
     if (chosen == 1) {
@@ -192,14 +191,13 @@ void TfrmEditFeature::btnOKClick() {
         check.open();
         if (!check.locate(kFeatureID, dbFeatures->fieldByName(kFeatureID).asInteger())) {
             // Another copy of the program deleted it meanwhile.
-            Msg::information(this,
-                             QStringLiteral("This feature has been deleted by another user."));
+            Msg::information(this, tr("This feature has been deleted by another user."));
             reject();
             return;
         }
     }
     if (txtFeatureName->text().trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must enter a name for this feature."));
+        Msg::information(this, tr("You must enter a name for this feature."));
         txtFeatureName->setFocus();
         return;
     }

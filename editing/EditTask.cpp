@@ -37,10 +37,11 @@ order by features."Name")";
 
 const char* const TfrmEditTask::kConflictCaption = "Pelloran";
 const char* const TfrmEditTask::kConflictIntro =
-    "Someone else changed this task while you were editing it";
-const char* const TfrmEditTask::kSaveMine = "Save mine";
-const char* const TfrmEditTask::kKeepTheirs = "Keep theirs";
-const char* const TfrmEditTask::kBackToEditing = "Back to editing";
+    QT_TRANSLATE_NOOP("TfrmEditTask", "Someone else changed this task while you were editing it");
+const char* const TfrmEditTask::kSaveMine = QT_TRANSLATE_NOOP("TfrmEditTask", "Save mine");
+const char* const TfrmEditTask::kKeepTheirs = QT_TRANSLATE_NOOP("TfrmEditTask", "Keep theirs");
+const char* const TfrmEditTask::kBackToEditing =
+    QT_TRANSLATE_NOOP("TfrmEditTask", "Back to editing");
 
 const char* const TfrmEditTask::kDevelopersSql = R"(select "Developer ID", "Name"
 from Developers
@@ -77,7 +78,7 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
     , globals_(globals)
     , projects_(projects) {
     setObjectName(QStringLiteral("frmEditTask"));
-    setWindowTitle(QStringLiteral("Edit Task"));
+    setWindowTitle(tr("Edit Task"));
 
     pcTask = new QTabWidget(this);
     pcTask->setObjectName(QStringLiteral("pcTask"));
@@ -85,8 +86,8 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
     tsTask->setObjectName(QStringLiteral("tsTask"));
     tsNotes = new QWidget;
     tsNotes->setObjectName(QStringLiteral("tsNotes"));
-    pcTask->addTab(tsTask, QStringLiteral("Task"));
-    pcTask->addTab(tsNotes, QStringLiteral("Notes"));
+    pcTask->addTab(tsTask, tr("Task"));
+    pcTask->addTab(tsNotes, tr("Notes"));
 
     auto label = [this](const QString& caption, const char* name) {
         auto* l = new QLabel(caption, tsTask);
@@ -106,7 +107,7 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
         return s;
     };
 
-    labFeature = label(QStringLiteral("&Feature:"), "labFeature");
+    labFeature = label(tr("&Feature:"), "labFeature");
     cmbFeature = new QComboBox(tsTask);
     cmbFeature->setObjectName(QStringLiteral("cmbFeature"));
     cmbFeature->setEditable(true);
@@ -117,44 +118,44 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
     labFeature->setBuddy(cmbFeature);
     btnAddFeature = smallButton("btnAddFeature");
 
-    labTaskName = label(QStringLiteral("&Task name:"), "labTaskName");
+    labTaskName = label(tr("&Task name:"), "labTaskName");
     txtTaskName = new QLineEdit(tsTask);
     txtTaskName->setObjectName(QStringLiteral("txtTaskName"));
     txtTaskName->setMaxLength(kNameWidth);
     labTaskName->setBuddy(txtTaskName);
 
-    labPriority = label(QStringLiteral("&Priority:"), "labPriority");
+    labPriority = label(tr("&Priority:"), "labPriority");
     cmbPriority = new QComboBox(tsTask);
     cmbPriority->setObjectName(QStringLiteral("cmbPriority"));
-    const QStringList priorities{QStringLiteral("Highest"), QStringLiteral("High"),
-                                 QStringLiteral("Normal"), QStringLiteral("Low"),
-                                 QStringLiteral("Lowest")};
+    const QStringList priorities{tr("Highest"), tr("High"), tr("Normal"), tr("Low"), tr("Lowest")};
     for (int p = 1; p <= 5; ++p)
         cmbPriority->addItem(priorityIcon(p), priorities[p - 1], p);
     labPriority->setBuddy(cmbPriority);
 
-    labTimesNote = label(QStringLiteral("(All times are in hours)"), "labTimesNote");
+    labTimesNote = label(tr("(All times are in hours)"), "labTimesNote");
     labTimesNote->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     labTimesNote->setForegroundRole(QPalette::PlaceholderText);
 
-    labOriginalEstimate = label(QStringLiteral("&Estimate: Original:"), "labOriginalEstimate");
+    labOriginalEstimate = label(tr("&Estimate: Original:"), "labOriginalEstimate");
     txtOriginalEstimate = timeBox("txtOriginalEstimate");
     labOriginalEstimate->setBuddy(txtOriginalEstimate);
-    labCurrentEstimate = label(QStringLiteral("&Current:"), "labCurrentEstimate");
+    labCurrentEstimate = label(tr("&Current:"), "labCurrentEstimate");
     txtCurrentEstimate = timeBox("txtCurrentEstimate");
     labCurrentEstimate->setBuddy(txtCurrentEstimate);
-    labElapsedTime = label(QStringLiteral("El&apsed Time:"), "labElapsedTime");
+    labElapsedTime = label(tr("El&apsed Time:"), "labElapsedTime");
     txtElapsedTime = timeBox("txtElapsedTime");
     labElapsedTime->setBuddy(txtElapsedTime);
 
-    labStatus = label(QStringLiteral("&Status:"), "labStatus");
+    labStatus = label(tr("&Status:"), "labStatus");
     cmbStatus = new QComboBox(tsTask);
     cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
-    cmbStatus->addItems({QStringLiteral("Not Started"), QStringLiteral("In Development"),
-                         QStringLiteral("Testing"), QStringLiteral("Complete")});
+    // The English status is what the table keeps; the list shows it translated.
+    for (const char* status : {QT_TR_NOOP("Not Started"), QT_TR_NOOP("In Development"),
+                               QT_TR_NOOP("Testing"), QT_TR_NOOP("Complete")})
+        cmbStatus->addItem(tr(status), QString::fromLatin1(status));
     labStatus->setBuddy(cmbStatus);
 
-    labDeveloper = label(QStringLiteral("&Developer:"), "labDeveloper");
+    labDeveloper = label(tr("&Developer:"), "labDeveloper");
     cmbDeveloper = new LookupCombo(tsTask);
     cmbDeveloper->setObjectName(QStringLiteral("cmbDeveloper"));
     labDeveloper->setBuddy(cmbDeveloper);
@@ -194,13 +195,13 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
     notesLayout->setContentsMargins(4, 4, 4, 4);
     notesLayout->addWidget(memNotes);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp = new QPushButton(tr("&Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
     auto* strip = new QHBoxLayout;
@@ -242,7 +243,7 @@ TfrmEditTask::TfrmEditTask(TdmGlobals& globals, TdmProjects& projects, QWidget* 
     });
     connect(cmbStatus, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!loading_ && index >= 0)
-            dbTasks->fieldByName(kStatus).setAsString(cmbStatus->itemText(index));
+            dbTasks->fieldByName(kStatus).setAsString(cmbStatus->itemData(index).toString());
     });
     connect(cmbDeveloper, &LookupCombo::keyChosen, this, [this](int key) {
         if (!loading_)
@@ -320,7 +321,7 @@ void TfrmEditTask::SetOldTaskValues() {
 }
 
 void TfrmEditTask::beginAdd() {
-    setWindowTitle(QStringLiteral("Add Task"));
+    setWindowTitle(tr("Add Task"));
     IsNewTask = true;
     txtCurrentEstimate->setEnabled(false);
     dbTasks->append();
@@ -362,7 +363,8 @@ void TfrmEditTask::showRecord() {
     txtOriginalEstimate->setValue(dbTasks->fieldByName(kOriginalEstimate).asFloat());
     txtCurrentEstimate->setValue(dbTasks->fieldByName(kCurrentEstimate).asFloat());
     txtElapsedTime->setValue(dbTasks->fieldByName(kElapsedTime).asFloat());
-    cmbStatus->setCurrentIndex(cmbStatus->findText(dbTasks->fieldByName(kStatus).asString(),
+    cmbStatus->setCurrentIndex(cmbStatus->findData(dbTasks->fieldByName(kStatus).asString(),
+                                                   Qt::UserRole,
                                                    Qt::MatchExactly | Qt::MatchCaseSensitive));
     cmbDeveloper->setKeyValue(dbTasks->fieldByName(kDeveloperID).asInteger());
     memNotes->setPlainText(dbTasks->fieldByName(kNotes).asString());
@@ -403,25 +405,25 @@ void TfrmEditTask::btnOKClick() {
         // Another copy of the program deleted the task meanwhile: there is
         // nothing left to save the changes into.
         taskGone_ = true;
-        Msg::information(this, QStringLiteral("This task has been deleted by another user."));
+        Msg::information(this, tr("This task has been deleted by another user."));
         reject();
         return;
     }
     const QString typed = cmbFeature->currentText();
     if (typed.trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must specify a feature name."));
+        Msg::information(this, tr("You must specify a feature name."));
         cmbFeature->setFocus();
         return;
     }
     if (txtTaskName->text().trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must specify a task name."));
+        Msg::information(this, tr("You must specify a task name."));
         txtTaskName->setFocus();
         return;
     }
 
     const int featureID = findOrAddFeature(
         globals_.Connection(), projects_.currentProjectID(), typed, [this](const QString& name) {
-            return Msg::question(this, QStringLiteral("Add new feature?"),
+            return Msg::question(this, tr("Add new feature?"),
                                  QStringLiteral("This project does not have the feature \"") +
                                      name + QStringLiteral("\". Would you like to add it now?"));
         });
@@ -459,7 +461,7 @@ void TfrmEditTask::btnOKClick() {
         break;
     case SaveResult::Deleted:
         taskGone_ = true;
-        Msg::information(this, QStringLiteral("This task has been deleted by another user."));
+        Msg::information(this, tr("This task has been deleted by another user."));
         reject();
         break;
     case SaveResult::BackToEditing:
@@ -533,18 +535,16 @@ std::optional<ConflictChoice> TfrmEditTask::askAboutConflicts(const TaskRow& sto
                                                               const EditComparison& comparison) {
     const TaskNames names = taskNames();
     const std::optional<QString> who = lastChangedBy(globals_.Connection(), taskID());
-    QString text = QString::fromUtf8(kConflictIntro) + QStringLiteral(".\n");
+    QString text = tr(kConflictIntro) + QStringLiteral(".\n");
     for (TaskRowField f : comparison.conflicts) {
-        text += QStringLiteral("\n") + taskRowFieldCaption(f) + QStringLiteral(":\n    now: ") +
-                taskRowFieldText(f, stored, names);
+        text += QStringLiteral("\n") + taskRowFieldCaption(f) + u':' +
+                tr("\n    now: %1").arg(taskRowFieldText(f, stored, names));
         if (who)
-            text += QStringLiteral(" (changed by ") + *who + u')';
-        text += QStringLiteral("\n    yours: ") + taskRowFieldText(f, wanted, names) + u'\n';
+            text += tr(" (changed by %1)").arg(*who);
+        text += tr("\n    yours: %1").arg(taskRowFieldText(f, wanted, names)) + u'\n';
     }
     const int chosen = Msg::choose(this, QString::fromUtf8(kConflictCaption), text,
-                                   {QString::fromUtf8(kSaveMine), QString::fromUtf8(kKeepTheirs),
-                                    QString::fromUtf8(kBackToEditing)},
-                                   2);
+                                   {tr(kSaveMine), tr(kKeepTheirs), tr(kBackToEditing)}, 2);
     if (chosen == 0)
         return ConflictChoice::SaveMine;
     if (chosen == 1)

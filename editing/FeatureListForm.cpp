@@ -78,13 +78,13 @@ QVariant FeatureListModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     switch (section) {
     case colName:
-        return QStringLiteral("Name");
+        return FeatureListModel::tr("Name");
     case colFeatureID:
-        return QStringLiteral("Feature ID");
+        return FeatureListModel::tr("Feature ID");
     case colProjectID:
-        return QStringLiteral("Project ID");
+        return FeatureListModel::tr("Project ID");
     case colDescription:
-        return QStringLiteral("Description");
+        return FeatureListModel::tr("Description");
     default:
         return {};
     }
@@ -93,7 +93,7 @@ QVariant FeatureListModel::headerData(int section, Qt::Orientation orientation, 
 TfrmFeaturesList::TfrmFeaturesList(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmFeaturesList"));
-    setWindowTitle(QStringLiteral("Features List"));
+    setWindowTitle(tr("Features List"));
 
     gridFeaturesModel = new FeatureListModel(this);
     gridFeatures = new QTableView(this);
@@ -113,11 +113,11 @@ TfrmFeaturesList::TfrmFeaturesList(QWidget* parent)
     gridFeatures->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gridFeatures->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    btnAdd = new QPushButton(QStringLiteral("&Add..."), this);
+    btnAdd = new QPushButton(tr("&Add..."), this);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnEdit = new QPushButton(QStringLiteral("&Edit..."), this);
+    btnEdit = new QPushButton(tr("&Edit..."), this);
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
-    btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    btnDelete = new QPushButton(tr("&Delete"), this);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     for (QPushButton* b : {btnAdd, btnEdit, btnDelete})
         b->setAutoDefault(false);
@@ -125,21 +125,21 @@ TfrmFeaturesList::TfrmFeaturesList(QWidget* parent)
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    btnCancel = new QPushButton(QStringLiteral("Close"), this);
+    btnCancel = new QPushButton(tr("Close"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setDefault(true);
 
     popFeatures = new QMenu(this);
     popFeatures->setObjectName(QStringLiteral("popFeatures"));
-    AddFeature1 = popFeatures->addAction(QStringLiteral("&Add Feature..."));
+    AddFeature1 = popFeatures->addAction(tr("&Add Feature..."));
     AddFeature1->setObjectName(QStringLiteral("AddFeature1"));
     AddFeature1->setShortcut(QKeySequence(Qt::Key_Insert));
-    EditFeature1 = popFeatures->addAction(QStringLiteral("&Edit Feature"));
+    EditFeature1 = popFeatures->addAction(tr("&Edit Feature"));
     EditFeature1->setObjectName(QStringLiteral("EditFeature1"));
     EditFeature1->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
     popFeatures->addSeparator();
-    DeleteFeature1 = popFeatures->addAction(QStringLiteral("&Delete Feature"));
+    DeleteFeature1 = popFeatures->addAction(tr("&Delete Feature"));
     DeleteFeature1->setObjectName(QStringLiteral("DeleteFeature1"));
     DeleteFeature1->setShortcut(QKeySequence(Qt::Key_Delete));
     // The shortcuts work anywhere in the dialog, not only while the menu is up.
@@ -255,8 +255,7 @@ void TfrmFeaturesList::DeleteFeature1Click() {
     DbConnection& conn = dbFeatures->connection();
     QString refusal = refuseFeatureDelete(conn, id, name);
     if (refusal.isEmpty()) {
-        if (!Msg::confirm(this, QStringLiteral("Are you sure you want to delete the ") + name +
-                                    QStringLiteral(" feature?")))
+        if (!Msg::confirm(this, tr("Are you sure you want to delete the %1 feature?").arg(name)))
             return;
         // Asked again in the write: another copy may have added a task meanwhile.
         DbConnection::Transaction tx(conn);

@@ -127,29 +127,29 @@ void showPendingCrashReport() {
 TExceptionDialog::TExceptionDialog(QWidget* parent)
     : QDialog(parent)
     , header(new TzevWizHeader(this))
-    , lblApology(wrappedLabel(
-          QStringLiteral("Pelloran has encountered a problem. We are very sorry for the "
-                         "inconvienence.\n\nYou should save your work and restart the program. "
-                         "Pelloran may continue to function after this, but may have further "
-                         "problems if you don't restart."),
-          this, "lblApology"))
-    , lblPleaseTell(wrappedLabel(QStringLiteral("Please tell Trevolant about this problem."), this,
-                                 "lblPleaseTell"))
-    , lblReportInfo(wrappedLabel(
-          QStringLiteral("We have created an error report which will help us improve our "
-                         "software. We will treat this report as confidential and anonymous. No "
-                         "personal information other than what you provide will be sent."),
-          this, "lblReportInfo"))
-    , lblSeeReport(new QLabel(QStringLiteral("To see what this report contains,"), this))
-    , lblReportLink(new QLabel(QStringLiteral("<a href=\"#report\" style=\"color:#0000ff; "
-                                              "text-decoration:underline\">click here</a>"),
+    , lblApology(
+          wrappedLabel(tr("Pelloran has encountered a problem. We are very sorry for the "
+                          "inconvienence.\n\nYou should save your work and restart the program. "
+                          "Pelloran may continue to function after this, but may have further "
+                          "problems if you don't restart."),
+                       this, "lblApology"))
+    , lblPleaseTell(
+          wrappedLabel(tr("Please tell Trevolant about this problem."), this, "lblPleaseTell"))
+    , lblReportInfo(
+          wrappedLabel(tr("We have created an error report which will help us improve our "
+                          "software. We will treat this report as confidential and anonymous. No "
+                          "personal information other than what you provide will be sent."),
+                       this, "lblReportInfo"))
+    , lblSeeReport(new QLabel(tr("To see what this report contains,"), this))
+    , lblReportLink(new QLabel(tr("<a href=\"#report\" style=\"color:#0000ff; "
+                                  "text-decoration:underline\">click here</a>"),
                                this))
-    , lblProblem(new QLabel(QStringLiteral("What were you doing when this problem occured?"), this))
+    , lblProblem(new QLabel(tr("What were you doing when this problem occured?"), this))
     , memProblem(new QPlainTextEdit(this))
-    , lblEmail(new QLabel(QStringLiteral("Email address (optional):"), this))
+    , lblEmail(new QLabel(tr("Email address (optional):"), this))
     , txtEmail(new QLineEdit(this))
-    , btnSend(new QPushButton(QStringLiteral("&Send"), this))
-    , btnDontSend(new QPushButton(QStringLiteral("&Don't Send"), this))
+    , btnSend(new QPushButton(tr("&Send"), this))
+    , btnDontSend(new QPushButton(tr("&Don't Send"), this))
     , rioSendReport(new ReportServiceClient(this)) {
     setObjectName(QStringLiteral("ExceptionDialog"));
     setWindowTitle(QStringLiteral("Pelloran"));
@@ -165,7 +165,7 @@ TExceptionDialog::TExceptionDialog(QWidget* parent)
     header->setObjectName(QStringLiteral("header"));
     // A layout gives the header no height of its own.
     header->setFixedHeight(TzevWizHeader::kHeight);
-    header->SetCaption(QStringLiteral("Pelloran Error"));
+    header->SetCaption(tr("Pelloran Error"));
     header->SetPicture(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     header->setPictureVisible(true);
 

@@ -120,8 +120,9 @@ QUrl endpointFromWsdl(const QByteArray& wsdl, const QUrl& location, const QStrin
                     location.resolved(QUrl(attrs.value(QLatin1String("location")).toString()));
                 if (!isHttps(endpoint))
                     throw ReportServiceError(
-                        QStringLiteral("The problem report service names an address that is not "
-                                       "an https address (%1); nothing was sent")
+                        ReportServiceClient::tr(
+                            "The problem report service names an address that is not "
+                            "an https address (%1); nothing was sent")
                             .arg(endpoint.toDisplayString()));
                 return endpoint;
             }
@@ -134,9 +135,11 @@ QUrl endpointFromWsdl(const QByteArray& wsdl, const QUrl& location, const QStrin
     }
     if (xml.hasError())
         throw ReportServiceError(
-            QStringLiteral("The service description could not be read: %1").arg(xml.errorString()));
+            ReportServiceClient::tr("The service description could not be read: %1")
+                .arg(xml.errorString()));
     throw ReportServiceError(
-        QStringLiteral("The service description has no port %1 of service %2").arg(port, service));
+        ReportServiceClient::tr("The service description has no port %1 of service %2")
+            .arg(port, service));
 }
 
 int parseReportErrorResponse(const QByteArray& response) {
@@ -169,7 +172,7 @@ int parseReportErrorResponse(const QByteArray& response) {
                 bool ok = false;
                 const int result = xml.readElementText().trimmed().toInt(&ok);
                 if (!ok)
-                    throw ReportServiceError(QStringLiteral(
+                    throw ReportServiceError(ReportServiceClient::tr(
                         "The problem report service gave an answer that is not a number"));
                 return result;
             }
@@ -178,10 +181,10 @@ int parseReportErrorResponse(const QByteArray& response) {
         }
     }
     throw ReportServiceError(
-        xml.hasError()
-            ? QStringLiteral("The answer of the problem report service could not be read: %1")
-                  .arg(xml.errorString())
-            : QStringLiteral("The problem report service gave no result"));
+        xml.hasError() ? ReportServiceClient::tr(
+                             "The answer of the problem report service could not be read: %1")
+                             .arg(xml.errorString())
+                       : ReportServiceClient::tr("The problem report service gave no result"));
 }
 
 } // namespace ErrorReporterService
@@ -197,7 +200,7 @@ QByteArray ReportServiceClient::transfer(QNetworkRequest request, const QByteArr
                                          const QDeadlineTimer& deadline) {
     const auto timeOut = [this] {
         return ReportServiceError(
-            QStringLiteral("The problem report service did not answer within %1 seconds")
+            ReportServiceClient::tr("The problem report service did not answer within %1 seconds")
                 .arg(ErrorReporterService::secondsText(TimeoutMs)));
     };
     if (deadline.hasExpired())
@@ -244,7 +247,8 @@ QByteArray ReportServiceClient::transfer(QNetworkRequest request, const QByteArr
     take();
     if (tooLarge)
         throw ReportServiceError(
-            QStringLiteral("The problem report service sent more than %1 MiB; it was not read")
+            ReportServiceClient::tr(
+                "The problem report service sent more than %1 MiB; it was not read")
                 .arg(ErrorReporterService::kMaxAnswerBytes / (1024 * 1024)));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A SOAP fault comes with status 500 and the fault in the body.
@@ -252,7 +256,7 @@ QByteArray ReportServiceClient::transfer(QNetworkRequest request, const QByteArr
         ErrorReporterService::parseReportErrorResponse(body);
     if (status >= 400)
         throw ReportServiceError(
-            QStringLiteral("The problem report service answered with HTTP error %1 %2")
+            ReportServiceClient::tr("The problem report service answered with HTTP error %1 %2")
                 .arg(status)
                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
     if (reply->error() != QNetworkReply::NoError)
@@ -265,8 +269,9 @@ int ReportServiceClient::ReportError(int ProductID, const QString& Version, cons
                                      const QString& Report) {
     if (!ErrorReporterService::isHttps(WSDLLocation))
         throw ReportServiceError(
-            QStringLiteral("The address of the problem report service is not an https address "
-                           "(%1); nothing was sent")
+            ReportServiceClient::tr(
+                "The address of the problem report service is not an https address "
+                "(%1); nothing was sent")
                 .arg(WSDLLocation.toDisplayString()));
     const WaitCursor wait;
     const QDeadlineTimer deadline(TimeoutMs);

@@ -9,11 +9,11 @@
 
 TfrmViewErrorReport::TfrmViewErrorReport(QWidget* owner)
     : QDialog(owner)
-    , lblReport(new QLabel(QStringLiteral("Error Report:"), this))
+    , lblReport(new QLabel(tr("Error Report:"), this))
     , memReport(new QPlainTextEdit(this))
-    , btnOK(new QPushButton(QStringLiteral("OK"), this)) {
+    , btnOK(new QPushButton(tr("OK"), this)) {
     setObjectName(QStringLiteral("frmViewErrorReport"));
-    setWindowTitle(QStringLiteral("View Error Report"));
+    setWindowTitle(tr("View Error Report"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(428, 184);

@@ -39,10 +39,10 @@ void setProjectSelectorText(ProjectSelectorText show) {
 TfrmEditProject::TfrmEditProject(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmEditProject"));
-    setWindowTitle(QStringLiteral("Edit Project"));
+    setWindowTitle(tr("Edit Project"));
     setFixedSize(kClientWidth, kClientHeight);
 
-    lblProjectName = new QLabel(QStringLiteral("Project &Name:"), this);
+    lblProjectName = new QLabel(tr("Project &Name:"), this);
     lblProjectName->setObjectName(QStringLiteral("lblProjectName"));
     lblProjectName->setGeometry(8, 11, 96, 17);
     txtProjectName = new QLineEdit(this);
@@ -51,7 +51,7 @@ TfrmEditProject::TfrmEditProject(QWidget* parent)
     txtProjectName->setMaxLength(kNameWidth);
     lblProjectName->setBuddy(txtProjectName);
 
-    lblDefaultDeveloper = new QLabel(QStringLiteral("&Default Developer:"), this);
+    lblDefaultDeveloper = new QLabel(tr("&Default Developer:"), this);
     lblDefaultDeveloper->setObjectName(QStringLiteral("lblDefaultDeveloper"));
     lblDefaultDeveloper->setGeometry(8, 38, 96, 17);
     cmbDefaultDeveloper = new LookupCombo(this);
@@ -59,11 +59,11 @@ TfrmEditProject::TfrmEditProject(QWidget* parent)
     cmbDefaultDeveloper->setGeometry(108, 35, 191, 21);
     lblDefaultDeveloper->setBuddy(cmbDefaultDeveloper);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(143, 66, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(224, 66, 75, 25);
@@ -101,7 +101,7 @@ void TfrmEditProject::loadRecord() {
 
 void TfrmEditProject::btnOKClick() {
     if (txtProjectName->text().trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must specify a name for this project."));
+        Msg::information(this, tr("You must specify a name for this project."));
         txtProjectName->setFocus();
         return;
     }
@@ -174,10 +174,9 @@ bool TfrmEditProject::beginEdit(int projectID) {
 }
 
 bool TfrmEditProject::overwriteOthersChanges() {
-    const int chosen = Msg::choose(
-        this, QStringLiteral("Pelloran"), changedByOthersQuestion(QStringLiteral("This project")),
-        {QStringLiteral("Overwrite"), QStringLiteral("Reload"), QStringLiteral("Back to editing")},
-        2);
+    const int chosen =
+        Msg::choose(this, QStringLiteral("Pelloran"), changedByOthersQuestion(tr("This project")),
+                    {tr("Overwrite"), tr("Reload"), tr("Back to editing")}, 2);
     if (chosen == 0)
         return true;
     if (chosen == 1) {
@@ -202,7 +201,7 @@ void TfrmEditProject::reject() {
 
 int AddProject(QWidget* parent) {
     TfrmEditProject dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Add Project"));
+    dialog.setWindowTitle(TfrmEditProject::tr("Add Project"));
     dialog.dbProjects->append();
     dialog.loadRecord();
     if (dialog.exec() != QDialog::Accepted)
@@ -239,8 +238,8 @@ bool deleteCurrentProject(QWidget* parent) {
     if (!projects->hasCurrent())
         return false;
     const QString name = projects->fieldByName(kNameField).asString();
-    if (!Msg::confirm(parent, QStringLiteral("Are you sure you want to delete the %1 project and "
-                                             "all associated features, tasks and history?")
+    if (!Msg::confirm(parent, TfrmEditProject::tr("Are you sure you want to delete the %1 project and "
+                                 "all associated features, tasks and history?")
                                   .arg(name)))
         return false;
 

@@ -58,60 +58,75 @@ TfrmProjectSchedule::~TfrmProjectSchedule() {
 void TfrmProjectSchedule::createCommands() {
     auto make = [this](const char* name, const char* caption, const char* hint,
                        QList<QKeySequence> keys = {}) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
+        auto* a = new QAction(tr(caption), this);
         a->setObjectName(QLatin1String(name));
         if (hint) {
-            a->setStatusTip(QString::fromUtf8(hint));
-            a->setToolTip(QString::fromUtf8(hint));
+            a->setStatusTip(tr(hint));
+            a->setToolTip(tr(hint));
         }
         a->setShortcuts(keys);
         return a;
     };
-    btnExportExcel = make("btnExportExcel", "to E&xcel...", "to Excel");
-    btnExportHTML = make("btnExportHTML", "to &HTML...", "to HTML");
-    btnExportXML = make("btnExportXML", "to &XML...", "to XML");
-    btnExportTextFile = make("btnExportTextFile", "to a &Text File...", "to a Text File");
-    btnPrint = make("btnPrint", "&Print...", "Print", {QKeySequence(Qt::CTRL | Qt::Key_P)});
-    btnExit = make("btnExit", "E&xit", "Exit");
-    btnUndo = make("btnUndo", "&Undo", "Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    btnExportExcel = make("btnExportExcel", QT_TR_NOOP("to E&xcel..."), QT_TR_NOOP("to Excel"));
+    btnExportHTML = make("btnExportHTML", QT_TR_NOOP("to &HTML..."), QT_TR_NOOP("to HTML"));
+    btnExportXML = make("btnExportXML", QT_TR_NOOP("to &XML..."), QT_TR_NOOP("to XML"));
+    btnExportTextFile =
+        make("btnExportTextFile", QT_TR_NOOP("to a &Text File..."), QT_TR_NOOP("to a Text File"));
+    btnPrint = make("btnPrint", QT_TR_NOOP("&Print..."), QT_TR_NOOP("Print"),
+                    {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    btnExit = make("btnExit", QT_TR_NOOP("E&xit"), QT_TR_NOOP("Exit"));
+    btnUndo = make("btnUndo", QT_TR_NOOP("&Undo"), QT_TR_NOOP("Undo"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Z)});
     btnRedo =
-        make("btnRedo", "&Redo", "Redo",
+        make("btnRedo", QT_TR_NOOP("&Redo"), QT_TR_NOOP("Redo"),
              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    btnCopyToClipboard = make("btnCopyToClipboard", "&Copy Grid to Clipboard",
-                              "Copy Grid to Clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    btnTaskNotes = make("btnTaskNotes", "Task &Notes", "Task Notes");
-    btnGrouping = make("btnGrouping", "&Group By Box", "Group By Box");
-    btnCustomizeColumns = make("btnCustomizeColumns", "&Field Chooser...", "Field Chooser");
-    btnRefresh = make("btnRefresh", "R&efresh", "Refresh", {QKeySequence(Qt::Key_F5)});
-    btnRemainingWork = make("btnRemainingWork", "&Remaining Work...", "Remaining Work");
-    btnAddTask = make("btnAddTask", "&Add Task...", "Add Task", {QKeySequence(Qt::Key_Insert)});
+    btnCopyToClipboard =
+        make("btnCopyToClipboard", QT_TR_NOOP("&Copy Grid to Clipboard"),
+             QT_TR_NOOP("Copy Grid to Clipboard"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    btnTaskNotes = make("btnTaskNotes", QT_TR_NOOP("Task &Notes"), QT_TR_NOOP("Task Notes"));
+    btnGrouping = make("btnGrouping", QT_TR_NOOP("&Group By Box"), QT_TR_NOOP("Group By Box"));
+    btnCustomizeColumns =
+        make("btnCustomizeColumns", QT_TR_NOOP("&Field Chooser..."), QT_TR_NOOP("Field Chooser"));
+    btnRefresh = make("btnRefresh", QT_TR_NOOP("R&efresh"), QT_TR_NOOP("Refresh"),
+                      {QKeySequence(Qt::Key_F5)});
+    btnRemainingWork =
+        make("btnRemainingWork", QT_TR_NOOP("&Remaining Work..."), QT_TR_NOOP("Remaining Work"));
+    btnAddTask = make("btnAddTask", QT_TR_NOOP("&Add Task..."), QT_TR_NOOP("Add Task"),
+                      {QKeySequence(Qt::Key_Insert)});
     // Enter opens the editor only while the task list has the focus; the
     // keypad key comes first so the menu names it "Enter".
-    btnEditTask = make("btnEditTask", "&Edit Task...", "Edit Task",
+    btnEditTask = make("btnEditTask", QT_TR_NOOP("&Edit Task..."), QT_TR_NOOP("Edit Task"),
                        {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     btnEditTask->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    btnAddHour = make("btnAddHour", "Add one &hour to elapsed time", "Add one hour to elapsed time",
-                      {QKeySequence(Qt::CTRL | Qt::Key_H)});
-    btnDeleteTask =
-        make("btnDeleteTask", "&Delete Task", "Delete Task", {QKeySequence(Qt::Key_Delete)});
-    btnAddProject = make("btnAddProject", "&Add Project...", "Add Project");
-    btnEditProject = make("btnEditProject", "&Edit Project...", "Edit Project");
-    btnFeaturesList = make("btnFeaturesList", "&Manage Features...", "Manage Features");
-    btnDeleteProject = make("btnDeleteProject", "&Delete Project", "Delete Project");
-    btnOptions = make("btnOptions", "&Options...", "Options");
-    btnChangePassword = make("btnChangePassword", "Change My &Password...", "Change My Password");
-    btnContents =
-        make("btnContents", "&Help Contents", "Help Contents", {QKeySequence(Qt::Key_F1)});
-    btnCheckForUpdate = make("btnCheckForUpdate", "&Check for Update...", "Check for Update");
-    btnZevWebsite = make("btnZevWebsite", "Trevolant &Web Site", "Trevolant Web Site");
-    btnAbout = make("btnAbout", "&About...", "About");
+    btnAddHour =
+        make("btnAddHour", QT_TR_NOOP("Add one &hour to elapsed time"),
+             QT_TR_NOOP("Add one hour to elapsed time"), {QKeySequence(Qt::CTRL | Qt::Key_H)});
+    btnDeleteTask = make("btnDeleteTask", QT_TR_NOOP("&Delete Task"), QT_TR_NOOP("Delete Task"),
+                         {QKeySequence(Qt::Key_Delete)});
+    btnAddProject = make("btnAddProject", QT_TR_NOOP("&Add Project..."), QT_TR_NOOP("Add Project"));
+    btnEditProject =
+        make("btnEditProject", QT_TR_NOOP("&Edit Project..."), QT_TR_NOOP("Edit Project"));
+    btnFeaturesList =
+        make("btnFeaturesList", QT_TR_NOOP("&Manage Features..."), QT_TR_NOOP("Manage Features"));
+    btnDeleteProject =
+        make("btnDeleteProject", QT_TR_NOOP("&Delete Project"), QT_TR_NOOP("Delete Project"));
+    btnOptions = make("btnOptions", QT_TR_NOOP("&Options..."), QT_TR_NOOP("Options"));
+    btnChangePassword = make("btnChangePassword", QT_TR_NOOP("Change My &Password..."),
+                             QT_TR_NOOP("Change My Password"));
+    btnContents = make("btnContents", QT_TR_NOOP("&Help Contents"), QT_TR_NOOP("Help Contents"),
+                       {QKeySequence(Qt::Key_F1)});
+    btnCheckForUpdate = make("btnCheckForUpdate", QT_TR_NOOP("&Check for Update..."),
+                             QT_TR_NOOP("Check for Update"));
+    btnZevWebsite =
+        make("btnZevWebsite", QT_TR_NOOP("Trevolant &Web Site"), QT_TR_NOOP("Trevolant Web Site"));
+    btnAbout = make("btnAbout", QT_TR_NOOP("&About..."), QT_TR_NOOP("About"));
     // Side panel items carry no hints.
-    navAddTask = make("navAddTask", "Add task", nullptr);
-    navAddHour = make("navAddHour", "Work 1 hour on this task", nullptr);
-    navMarkComplete = make("navMarkComplete", "Set this task as completed", nullptr);
-    navToggleNotes = make("navToggleNotes", "View task notes", nullptr);
-    navAssignToMe = make("navAssignToMe", "Assign this task to me", nullptr);
-    navViewMyTasks = make("navViewMyTasks", "My incomplete tasks: 0", nullptr);
+    navAddTask = make("navAddTask", QT_TR_NOOP("Add task"), nullptr);
+    navAddHour = make("navAddHour", QT_TR_NOOP("Work 1 hour on this task"), nullptr);
+    navMarkComplete = make("navMarkComplete", QT_TR_NOOP("Set this task as completed"), nullptr);
+    navToggleNotes = make("navToggleNotes", QT_TR_NOOP("View task notes"), nullptr);
+    navAssignToMe = make("navAssignToMe", QT_TR_NOOP("Assign this task to me"), nullptr);
+    navViewMyTasks = make("navViewMyTasks", QT_TR_NOOP("My incomplete tasks: 0"), nullptr);
 
     const QStyle* s = style();
     auto icon = [s](const char* theme, QStyle::StandardPixmap fallback) {
@@ -165,31 +180,31 @@ void TfrmProjectSchedule::createCommands() {
 
 void TfrmProjectSchedule::createMenusAndToolbars() {
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
-    menuBar()->setWindowTitle(QStringLiteral("Main Menu"));
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuExport = file->addMenu(QStringLiteral("&Export"));
+    menuBar()->setWindowTitle(tr("Main Menu"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    mnuExport = file->addMenu(tr("&Export"));
     mnuExport->addActions({btnExportExcel, btnExportHTML, btnExportXML, btnExportTextFile});
     file->addAction(btnPrint);
     file->addSeparator();
     file->addAction(btnExit);
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addActions({btnUndo, btnRedo});
     edit->addSeparator();
     edit->addAction(btnCopyToClipboard);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QMenu* view = menuBar()->addMenu(tr("&View"));
     view->addActions({btnTaskNotes, btnGrouping, btnCustomizeColumns, btnRemainingWork});
     view->addSeparator();
     view->addAction(btnRefresh);
-    QMenu* task = menuBar()->addMenu(QStringLiteral("T&ask"));
+    QMenu* task = menuBar()->addMenu(tr("T&ask"));
     task->addActions({btnAddTask, btnEditTask, btnAddHour});
     task->addSeparator();
     task->addAction(btnDeleteTask);
-    QMenu* projects = menuBar()->addMenu(QStringLiteral("&Projects"));
+    QMenu* projects = menuBar()->addMenu(tr("&Projects"));
     projects->addActions({btnAddProject, btnEditProject, btnFeaturesList, cmbProjectAction});
     projects->addSeparator();
     projects->addAction(btnDeleteProject);
-    menuBar()->addMenu(QStringLiteral("&Tools"))->addActions({btnOptions, btnChangePassword});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    menuBar()->addMenu(tr("&Tools"))->addActions({btnOptions, btnChangePassword});
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addActions({btnContents, btnCheckForUpdate, btnZevWebsite});
     help->addSeparator();
     help->addAction(btnAbout);
@@ -219,10 +234,10 @@ void TfrmProjectSchedule::createSideBar() {
     SideBar = new SidePanel(this);
     SideBar->setObjectName(QStringLiteral("SideBar"));
     SideBar->setFixedWidth(kSideBarWidth);
-    TaskGroup = SideBar->addGroup(QStringLiteral("TaskGroup"), QStringLiteral("Tasks"));
+    TaskGroup = SideBar->addGroup(QStringLiteral("TaskGroup"), tr("Tasks"));
     for (QAction* a : {navAddTask, navAddHour, navMarkComplete, navToggleNotes, navAssignToMe})
         TaskGroup->addItem(a);
-    Statistics = SideBar->addGroup(QStringLiteral("Statistics"), QStringLiteral("Statistics"));
+    Statistics = SideBar->addGroup(QStringLiteral("Statistics"), tr("Statistics"));
     Statistics->addItem(navViewMyTasks);
 }
 
@@ -426,7 +441,7 @@ void TfrmProjectSchedule::btnRemainingWorkClick() {
 }
 
 void TfrmProjectSchedule::btnAddTaskClick() {
-    undoStack->record(AddTask(this), QStringLiteral("Add Task"));
+    undoStack->record(AddTask(this), tr("Add Task"));
 }
 
 void TfrmProjectSchedule::DoEditTask() {
@@ -436,7 +451,7 @@ void TfrmProjectSchedule::DoEditTask() {
     undoStack->record(
         EditTaskID(dmProjects->sqlSchedule->fieldByName(QStringLiteral("Task ID")).asInteger(),
                    this),
-        QStringLiteral("Edit Task"));
+        tr("Edit Task"));
 }
 
 void TfrmProjectSchedule::btnAddProjectClick() {

@@ -5,16 +5,16 @@
 
 ProjectSelectorAction::ProjectSelectorAction(QObject* parent)
     : QWidgetAction(parent) {
-    setText(QStringLiteral("Pro&ject:"));
-    setStatusTip(QStringLiteral("Project:"));
-    setToolTip(QStringLiteral("Project:"));
+    setText(tr("Pro&ject:"));
+    setStatusTip(tr("Project:"));
+    setToolTip(tr("Project:"));
 }
 
 QWidget* ProjectSelectorAction::createWidget(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* lay = new QHBoxLayout(box);
     lay->setContentsMargins(4, 1, 4, 1);
-    auto* label = new QLabel(QStringLiteral("Pro&ject:"), box);
+    auto* label = new QLabel(tr("Pro&ject:"), box);
     auto* combo = new LookupCombo(box);
     combo->setObjectName(QStringLiteral("cmbProject"));
     combo->setFixedWidth(kComboWidth);

@@ -26,7 +26,7 @@ void QuickActions::setUndoStack(TaskUndoStack* undoStack) {
 }
 
 QString QuickActions::deleteTaskQuestion() {
-    return QStringLiteral("Are you sure you want to delete this task?");
+    return QuickActions::tr("Are you sure you want to delete this task?");
 }
 
 void QuickActions::btnAddHourClick() {
@@ -37,32 +37,31 @@ void QuickActions::btnAddHourClick() {
         projects_.sqlSchedule->fieldByName(QStringLiteral("Elapsed Time")).asFloat();
     const auto change = projects_.ChangeTask(QStringLiteral("Elapsed Time"), shown + 1.0);
     if (undoStack_)
-        undoStack_->record(change, QStringLiteral("Work 1 hour on this task"));
+        undoStack_->record(change, tr("Work 1 hour on this task"));
 }
 
 void QuickActions::navMarkCompleteClick() {
     const auto change = projects_.ChangeTask(QStringLiteral("Status"), QStringLiteral("Complete"));
     if (undoStack_)
-        undoStack_->record(change, QStringLiteral("Set this task as completed"));
+        undoStack_->record(change, tr("Set this task as completed"));
 }
 
 void QuickActions::navAssignToMeClick() {
     const auto change =
         projects_.ChangeTask(QStringLiteral("Developer ID"), globals_.CurrentUserID);
     if (undoStack_)
-        undoStack_->record(change, QStringLiteral("Assign this task to me"));
+        undoStack_->record(change, tr("Assign this task to me"));
 }
 
 void QuickActions::btnDeleteTaskClick() {
     if (!taskList_.hasFocusedTask() || !projects_.sqlSchedule->hasCurrent())
         return;
     const int taskID = projects_.sqlSchedule->fieldByName(QStringLiteral("Task ID")).asInteger();
-    if (!Msg::question(owner_, QStringLiteral("Delete Task"), deleteTaskQuestion(),
-                       Msg::Answer::No))
+    if (!Msg::question(owner_, tr("Delete Task"), deleteTaskQuestion(), Msg::Answer::No))
         return;
     const auto change = projects_.DeleteTask(taskID);
     if (undoStack_)
-        undoStack_->record(change, QStringLiteral("Delete Task"));
+        undoStack_->record(change, tr("Delete Task"));
 }
 
 void QuickActions::btnTaskNotesClick() {
@@ -74,8 +73,7 @@ void QuickActions::btnTaskNotesClick() {
         btnTaskNotes_->setChecked(shown);
     }
     if (navToggleNotes_)
-        navToggleNotes_->setText(shown ? QStringLiteral("Hide task notes")
-                                       : QStringLiteral("View task notes"));
+        navToggleNotes_->setText(shown ? tr("Hide task notes") : tr("View task notes"));
 }
 
 void QuickActions::navViewMyTasksClick() {

@@ -1,5 +1,7 @@
 #include "schedule/RemainingWorkWindow.h"
 
+#include <QCoreApplication>
+
 #include "data/Dataset.h"
 #include "schedule/SchedulePrint.h"
 #include "widgets/DataGrid.h"
@@ -75,7 +77,8 @@ QString hoursText(double v) {
 }
 
 QString taskCountText(int n) {
-    return n == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(n);
+    return n == 1 ? QCoreApplication::translate("RemainingWorkWindow", "1 task")
+                  : QCoreApplication::translate("RemainingWorkWindow", "%1 tasks").arg(n);
 }
 
 } // namespace
@@ -103,11 +106,14 @@ constexpr double kSwatch = 24, kSwatchGap = 6, kEntryGap = 18;
 
 QList<LegendEntry> legendOf(const RemainingWorkChart& chart) {
     QList<LegendEntry> entries{
-        {chart.remainingColor(), Qt::SolidLine, QStringLiteral("Time Remaining")},
-        {chart.elapsedColor(), Qt::SolidLine, QStringLiteral("Elapsed Time")}};
+        {chart.remainingColor(), Qt::SolidLine,
+         QCoreApplication::translate("RemainingWorkWindow", "Time Remaining")},
+        {chart.elapsedColor(), Qt::SolidLine,
+         QCoreApplication::translate("RemainingWorkWindow", "Elapsed Time")}};
     if (chart.showsFilteredLine())
         entries.append({chart.remainingColor(), Qt::DashLine,
-                        QStringLiteral("Time Remaining of the filtered rows (%1 of %2)")
+                        QCoreApplication::translate(
+                            "RemainingWorkWindow", "Time Remaining of the filtered rows (%1 of %2)")
                             .arg(chart.chart().filteredCount)
                             .arg(taskCountText(chart.chart().taskCount))});
     return entries;
@@ -225,7 +231,8 @@ RemainingWorkChart::Frame RemainingWorkChart::frameFor(const QRectF& rect) const
     f.yMin = std::floor(lo / f.yStep) * f.yStep;
     f.yMax = std::ceil(hi / f.yStep) * f.yStep;
 
-    double labelWidth = label.horizontalAdvance(QStringLiteral("Hours"));
+    double labelWidth =
+        label.horizontalAdvance(QCoreApplication::translate("RemainingWorkWindow", "Hours"));
     for (double y = f.yMin; y <= f.yMax + f.yStep / 2; y += f.yStep)
         labelWidth = std::max(labelWidth, label.horizontalAdvance(hoursText(y)));
     f.dateWidth =
@@ -303,7 +310,8 @@ void RemainingWorkChart::paintChart(QPainter& p, const QRectF& rect, bool marker
     }
     p.drawText(QRectF(rect.left() + kPad, f.legend.top(), f.plot.left() - rect.left() - kPad - 8,
                       label.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Hours"));
+               Qt::AlignRight | Qt::AlignVCenter,
+               QCoreApplication::translate("RemainingWorkWindow", "Hours"));
 
     // Grid, axes and their labels. Lines sit on pixel centres so they stay sharp.
     auto sharp = [](double v) { return std::floor(v) + 0.5; };
@@ -420,11 +428,13 @@ QString RemainingWorkChart::valuesText(int day) const {
     if (day < 0 || day >= chart_.dayCount())
         return {};
     const auto& a = chart_.project[size_t(day)];
-    QString text = QStringLiteral("%1: Time Remaining %2, Elapsed Time %3")
-                       .arg(QLocale().toString(chart_.dayAt(day), QLocale::ShortFormat),
-                            hoursText(a.remaining), hoursText(a.elapsed));
+    QString text =
+        QCoreApplication::translate("RemainingWorkWindow", "%1: Time Remaining %2, Elapsed Time %3")
+            .arg(QLocale().toString(chart_.dayAt(day), QLocale::ShortFormat),
+                 hoursText(a.remaining), hoursText(a.elapsed));
     if (showsFilteredLine())
-        text += QStringLiteral("; filtered rows: Time Remaining %1, Elapsed Time %2")
+        text += QCoreApplication::translate("RemainingWorkWindow",
+                                            "; filtered rows: Time Remaining %1, Elapsed Time %2")
                     .arg(hoursText(chart_.filtered[size_t(day)].remaining),
                          hoursText(chart_.filtered[size_t(day)].elapsed));
     return text;
@@ -507,17 +517,23 @@ void RemainingWorkChart::focusOutEvent(QFocusEvent* event) {
 
 QString placedTasksText(const RemainingWork::Chart& chart) {
     const int n = chart.placedByEarlierRow;
-    QString text =
-        n == 1 ? QStringLiteral("1 task was placed by the nearest earlier dated History row: "
+    QString text = n == 1 ? QCoreApplication::translate(
+                                "RemainingWorkWindow",
+                                "1 task was placed by the nearest earlier dated History row: "
                                 "the row that records its adding has no date.")
-               : QStringLiteral("%1 tasks were placed by the nearest earlier dated History row: "
+                          : QCoreApplication::translate(
+                                "RemainingWorkWindow",
+                                "%1 tasks were placed by the nearest earlier dated History row: "
                                 "the rows that record their adding have no date.")
-                     .arg(n);
+                                .arg(n);
     const int later = chart.placedByLaterRow;
     if (later == 1)
-        text += QStringLiteral(" 1 task added before any dated row starts on the first one.");
+        text += QCoreApplication::translate(
+            "RemainingWorkWindow", " 1 task added before any dated row starts on the first one.");
     else if (later > 1)
-        text += QStringLiteral(" %1 tasks added before any dated row start on the first one.")
+        text += QCoreApplication::translate(
+                    "RemainingWorkWindow",
+                    " %1 tasks added before any dated row start on the first one.")
                     .arg(later);
     return text;
 }
@@ -531,17 +547,16 @@ RemainingWorkWindow::RemainingWorkWindow(RemainingWork::ProjectRows rows,
     , filteredIDs_(std::move(filteredIDs))
     , today_(today) {
     setObjectName(QStringLiteral("frmRemainingWork"));
-    setWindowTitle(QStringLiteral("Remaining Work"));
+    setWindowTitle(tr("Remaining Work"));
 
-    lblRange = new QLabel(QStringLiteral("&Range:"), this);
+    lblRange = new QLabel(tr("&Range:"), this);
     lblRange->setObjectName(QStringLiteral("lblRange"));
     cmbRange = new QComboBox(this);
     cmbRange->setObjectName(QStringLiteral("cmbRange"));
-    cmbRange->addItems(
-        {QStringLiteral("2 weeks"), QStringLiteral("6 weeks"), QStringLiteral("All")});
+    cmbRange->addItems({tr("2 weeks"), tr("6 weeks"), tr("All")});
     lblRange->setBuddy(cmbRange);
     chartRemaining = new RemainingWorkChart(this);
-    chartRemaining->setTitle(QStringLiteral("Remaining Work: %1").arg(projectName));
+    chartRemaining->setTitle(tr("Remaining Work: %1").arg(projectName));
     chartRemaining->setColorScheme(scheme);
     lblValues = new QLabel(this);
     lblValues->setObjectName(QStringLiteral("lblValues"));
@@ -549,15 +564,15 @@ RemainingWorkWindow::RemainingWorkWindow(RemainingWork::ProjectRows rows,
     lblPlaced->setObjectName(QStringLiteral("lblPlaced"));
     lblPlaced->setWordWrap(true);
     auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        auto* b = new QPushButton(tr(caption), this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         return b;
     };
-    btnExportPNG = button("btnExportPNG", "Export &PNG...");
-    btnExportSVG = button("btnExportSVG", "Export &SVG...");
-    btnPrint = button("btnPrint", "&Print...");
-    btnClose = button("btnClose", "Close");
+    btnExportPNG = button("btnExportPNG", QT_TR_NOOP("Export &PNG..."));
+    btnExportSVG = button("btnExportSVG", QT_TR_NOOP("Export &SVG..."));
+    btnPrint = button("btnPrint", QT_TR_NOOP("&Print..."));
+    btnClose = button("btnClose", QT_TR_NOOP("Close"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblRange);
@@ -622,7 +637,7 @@ void RemainingWorkWindow::showValues(int day) {
 }
 
 QString RemainingWorkWindow::askPath(const QString& filter, const QString& suffix) {
-    QString path = Msg::saveFileName(this, QStringLiteral("Save As"), filter, suffix);
+    QString path = Msg::saveFileName(this, tr("Save As"), filter, suffix);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         if (!path.endsWith(u'.'))
             path += u'.';
@@ -638,8 +653,8 @@ bool RemainingWorkWindow::writePng(const QString& path) {
     const WaitCursor wait;
     if (chartRemaining->renderImage(size, ratio).save(path, "PNG"))
         return true;
-    Msg::error(this, QStringLiteral("The chart could not be written to %1.")
-                         .arg(QDir::toNativeSeparators(path)));
+    Msg::error(this,
+               tr("The chart could not be written to %1.").arg(QDir::toNativeSeparators(path)));
     return false;
 }
 
@@ -652,8 +667,8 @@ bool RemainingWorkWindow::writeSvg(const QString& path) {
     svg.setTitle(chartRemaining->title());
     QPainter p;
     if (!p.begin(&svg)) {
-        Msg::error(this, QStringLiteral("The chart could not be written to %1.")
-                             .arg(QDir::toNativeSeparators(path)));
+        Msg::error(this,
+                   tr("The chart could not be written to %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
     chartRemaining->paintChart(p, QRectF(QPointF(0, 0), QSizeF(size)));
@@ -676,15 +691,13 @@ int RemainingWorkWindow::printChart(QPagedPaintDevice& device) const {
 }
 
 void RemainingWorkWindow::btnExportPNGClick() {
-    const QString path =
-        askPath(QStringLiteral("PNG Images (*.png);;All Files (*)"), QStringLiteral("png"));
+    const QString path = askPath(tr("PNG Images (*.png);;All Files (*)"), QStringLiteral("png"));
     if (!path.isEmpty())
         writePng(path);
 }
 
 void RemainingWorkWindow::btnExportSVGClick() {
-    const QString path =
-        askPath(QStringLiteral("SVG Images (*.svg);;All Files (*)"), QStringLiteral("svg"));
+    const QString path = askPath(tr("SVG Images (*.svg);;All Files (*)"), QStringLiteral("svg"));
     if (!path.isEmpty())
         writeSvg(path);
 }

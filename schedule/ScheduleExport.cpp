@@ -3,6 +3,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -111,9 +112,11 @@ void saveBytes(const QString& path, const QByteArray& data, const Ticker& tick, 
     errno = 0;
     if (file.write(data) != data.size()) {
         const int err = errno;
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                            : err != 0                           ? qt_error_string(err)
-                                       : QStringLiteral("the file was not written completely");
+        const QString why =
+            file.error() != QFileDevice::NoError ? file.errorString()
+            : err != 0                           ? qt_error_string(err)
+                                                 : QCoreApplication::translate("ScheduleExport",
+                                                                               "the file was not written completely");
         file.cancelWriting();
         throw ExportError(QStringLiteral("%1: %2").arg(where, why));
     }
@@ -315,7 +318,7 @@ int terminalWidth(const QString& text) {
 }
 
 QString titleFor(const QString& projectName) {
-    return QStringLiteral("Project: ") + projectName;
+    return QCoreApplication::translate("ScheduleExport", "Project: ") + projectName;
 }
 
 QString portableFileName(const QString& name) {
@@ -349,19 +352,25 @@ QString portableFileName(const QString& name) {
 FormatInfo formatInfo(Format format) {
     switch (format) {
     case Format::Excel:
-        return {QStringLiteral("Excel Files (*.xlsx);;All Files (*)"), QStringLiteral("xlsx"),
-                QStringLiteral("Error saving to Excel: %1")};
+        return {
+            QCoreApplication::translate("ScheduleExport", "Excel Files (*.xlsx);;All Files (*)"),
+            QStringLiteral("xlsx"),
+            QCoreApplication::translate("ScheduleExport", "Error saving to Excel: %1")};
     case Format::Html:
-        return {QStringLiteral("HTML Files (*.htm *.html);;All Files (*)"), QStringLiteral("html"),
-                QStringLiteral("Error saving to HTML: %1")};
+        return {QCoreApplication::translate("ScheduleExport",
+                                            "HTML Files (*.htm *.html);;All Files (*)"),
+                QStringLiteral("html"),
+                QCoreApplication::translate("ScheduleExport", "Error saving to HTML: %1")};
     case Format::Xml:
-        return {QStringLiteral("XML Files (*.xml);;All Files (*)"), QStringLiteral("xml"),
-                QStringLiteral("Error saving to XML: %1")};
+        return {QCoreApplication::translate("ScheduleExport", "XML Files (*.xml);;All Files (*)"),
+                QStringLiteral("xml"),
+                QCoreApplication::translate("ScheduleExport", "Error saving to XML: %1")};
     case Format::Text:
         break;
     }
-    return {QStringLiteral("Text Files (*.txt);;All Files (*)"), QStringLiteral("txt"),
-            QStringLiteral("Error saving to Text: %1")};
+    return {QCoreApplication::translate("ScheduleExport", "Text Files (*.txt);;All Files (*)"),
+            QStringLiteral("txt"),
+            QCoreApplication::translate("ScheduleExport", "Error saving to Text: %1")};
 }
 
 bool Snapshot::hasSums() const {
@@ -420,7 +429,8 @@ QByteArray toXlsx(const Snapshot& grid, const QString& title, const ProgressCall
     options.tmpdir = const_cast<char*>(tmp.constData());
     std::unique_ptr<lxw_workbook, WorkbookFree> wb(workbook_new_opt(path.constData(), &options));
     if (!wb)
-        throw ExportError(QStringLiteral("The workbook could not be created."));
+        throw ExportError(
+            QCoreApplication::translate("ScheduleExport", "The workbook could not be created."));
 
     const QByteArray titleUtf8 = cellText(title);
     lxw_doc_properties props{};
@@ -429,7 +439,8 @@ QByteArray toXlsx(const Snapshot& grid, const QString& title, const ProgressCall
 
     lxw_worksheet* ws = workbook_add_worksheet(wb.get(), "Schedule");
     if (!ws)
-        throw ExportError(QStringLiteral("The worksheet could not be created."));
+        throw ExportError(
+            QCoreApplication::translate("ScheduleExport", "The worksheet could not be created."));
     lxw_format* header = makeFormat(wb.get(), grid.scheme.style(GridElement::Header), true);
     lxw_format* group = makeFormat(wb.get(), grid.scheme.style(GridElement::Group), true);
     lxw_format* footer = makeFormat(wb.get(), grid.scheme.style(GridElement::Footer), true);
@@ -604,7 +615,8 @@ QByteArray toXml(const Snapshot& grid, const QString& title, const ProgressCallb
     w.writeEndElement(); // schedule
     w.writeEndDocument();
     if (w.hasError())
-        throw ExportError(QStringLiteral("The XML document could not be written."));
+        throw ExportError(QCoreApplication::translate("ScheduleExport",
+                                                      "The XML document could not be written."));
     return out;
 }
 
@@ -693,7 +705,8 @@ bool writeFile(const DataGrid& grid, Format format, const QString& path, const Q
 
 bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QString& projectName) {
     const FormatInfo info = formatInfo(format);
-    QString path = Msg::saveFileName(parent, QStringLiteral("Save As"), info.filter, info.suffix,
+    QString path = Msg::saveFileName(parent, QCoreApplication::translate("ScheduleExport", "Save As"),
+                                     info.filter, info.suffix,
                                      portableFileName(projectName) + u'.' + info.suffix);
     if (path.isEmpty())
         return false;

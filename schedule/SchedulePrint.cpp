@@ -1,5 +1,7 @@
 #include "schedule/SchedulePrint.h"
 
+#include <QCoreApplication>
+
 #include "widgets/DataGrid.h"
 #include "widgets/WaitCursor.h"
 
@@ -177,7 +179,7 @@ void setupPrinter(QPrinter& printer, const QString& title) {
 }
 
 QString pageNumberText(int page, int pageCount) {
-    return QStringLiteral("Page %1 of %2").arg(page).arg(pageCount);
+    return QCoreApplication::translate("SchedulePrint", "Page %1 of %2").arg(page).arg(pageCount);
 }
 
 int printReport(QPagedPaintDevice& device, const ScheduleExport::Snapshot& grid,
@@ -344,7 +346,8 @@ bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
     // button that opens the print preview on the same printer.
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         QPushButton* preview =
-            buttons->addButton(QStringLiteral("Pre&view..."), QDialogButtonBox::ActionRole);
+            buttons->addButton(QCoreApplication::translate("SchedulePrint", "Pre&view..."),
+                               QDialogButtonBox::ActionRole);
         preview->setObjectName(QStringLiteral("btnPrintPreview"));
         QObject::connect(preview, &QPushButton::clicked, &dialog, [&] {
             QPrintPreviewDialog previewDialog(&printer, &dialog);

@@ -47,15 +47,15 @@ QList<GridColumn> TfraTaskList::designedColumns() {
     priority.headerAlignment = Qt::AlignCenter;
     priority.iconPainter = PriorityIcons::painter();
     priority.iconName = PriorityIcons::name;
-    return {textColumn(kFeature, QStringLiteral("Feature"), 101),
-            textColumn(kTask, QStringLiteral("Task"), 128),
+    return {textColumn(kFeature, TfraTaskList::tr("Feature"), 101),
+            textColumn(kTask, TfraTaskList::tr("Task"), 128),
             priority,
-            hoursColumn(kCurrentEstimate, QStringLiteral("Cur Est"), 62),
-            hoursColumn(kElapsedTime, QStringLiteral("Elapsed"), 65),
-            hoursColumn(kTimeRemaining, QStringLiteral("Remain"), 63),
-            hoursColumn(kOriginalEstimate, QStringLiteral("Orig Est"), 72),
-            textColumn(kStatus, QStringLiteral("Status"), 97),
-            textColumn(kDeveloper, QStringLiteral("Developer"), 72)};
+            hoursColumn(kCurrentEstimate, TfraTaskList::tr("Cur Est"), 62),
+            hoursColumn(kElapsedTime, TfraTaskList::tr("Elapsed"), 65),
+            hoursColumn(kTimeRemaining, TfraTaskList::tr("Remain"), 63),
+            hoursColumn(kOriginalEstimate, TfraTaskList::tr("Orig Est"), 72),
+            textColumn(kStatus, TfraTaskList::tr("Status"), 97),
+            textColumn(kDeveloper, TfraTaskList::tr("Developer"), 72)};
 }
 
 TfraTaskList::TfraTaskList(TdmProjects& projects, QWidget* parent)
@@ -78,7 +78,7 @@ TfraTaskList::TfraTaskList(TdmProjects& projects, QWidget* parent)
     gridSchedule->setPreviewField(kNotes, 8);
     gridSchedule->setPreviewVisible(false);
     gridSchedule->setDetailProvider(
-        {QStringLiteral("Action"), QStringLiteral("Modified")},
+        {TfraTaskList::tr("Action"), TfraTaskList::tr("Modified")},
         [this](const QVariant& key) { return loadHistory(key.toInt()); });
     gridSchedule->setSortOrder({{kFeature, Qt::AscendingOrder}, {kPriority, Qt::AscendingOrder}});
     gridSchedule->setGroupPanelVisible(false);

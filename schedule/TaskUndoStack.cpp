@@ -60,8 +60,8 @@ void TaskUndoStack::updateCommands() {
         command->setText(enabled ? verb + u' ' + caption : verb);
         command->setEnabled(enabled);
     };
-    show(undoCommand_, QStringLiteral("&Undo"), stack_->canUndo(), stack_->undoText());
-    show(redoCommand_, QStringLiteral("&Redo"), stack_->canRedo(), stack_->redoText());
+    show(undoCommand_, tr("&Undo"), stack_->canUndo(), stack_->undoText());
+    show(redoCommand_, tr("&Redo"), stack_->canRedo(), stack_->redoText());
 }
 
 void TaskUndoStack::record(const TaskChange& change, const QString& caption) {

@@ -55,7 +55,7 @@ const QUrl& TfrmAbout::websiteUrl() {
 TfrmAbout::TfrmAbout(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About Pelloran"));
+    setWindowTitle(tr("About Pelloran"));
     setFixedSize(kClientWidth, kClientHeight);
 
     imgProduct = new QLabel(this);
@@ -73,21 +73,21 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     labTitle->setFont(titleFont);
     labTitle->setGeometry(x, 8, w, 28);
 
-    labTagline = new QLabel(QStringLiteral("Because software development shouldn't hurt."), this);
+    labTagline = new QLabel(tr("Because software development shouldn't hurt."), this);
     labTagline->setObjectName(QStringLiteral("labTagline"));
     labTagline->setGeometry(x, 40, w, 17);
 
-    labVersion = new QLabel(QStringLiteral("Version: %s"), this);
+    labVersion = new QLabel(tr("Version: %s"), this);
     labVersion->setObjectName(QStringLiteral("labVersion"));
     labVersion->setGeometry(x, 64, w, 17);
 
-    labSupportCaption = new QLabel(QStringLiteral("For support, contact:"), this);
+    labSupportCaption = new QLabel(tr("For support, contact:"), this);
     labSupportCaption->setObjectName(QStringLiteral("labSupportCaption"));
     labSupportCaption->setGeometry(x, 100, w, 17);
     lnkSupport = makeLink(this, supportUrl().path(), supportUrl(), "lnkSupport");
     lnkSupport->setGeometry(x + 12, 118, w - 12, 17);
 
-    labWebCaption = new QLabel(QStringLiteral("Visit Trevolant on the web at:"), this);
+    labWebCaption = new QLabel(tr("Visit Trevolant on the web at:"), this);
     labWebCaption->setObjectName(QStringLiteral("labWebCaption"));
     labWebCaption->setGeometry(x, 146, w, 17);
     lnkWebsite = makeLink(this, websiteUrl().host(), websiteUrl(), "lnkWebsite");
@@ -95,7 +95,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
 
     // Where this copy keeps its data: beside the program, in the person's own
     // data folder, or where --data or PELLORAN_DATA pointed.
-    labDataCaption = new QLabel(QStringLiteral("Data folder:"), this);
+    labDataCaption = new QLabel(tr("Data folder:"), this);
     labDataCaption->setObjectName(QStringLiteral("labDataCaption"));
     labDataCaption->setGeometry(x, 188, w, 17);
     labDataFolder = new QLabel(this);
@@ -112,11 +112,11 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     labCopyright = new QLabel(QStringLiteral("Copyright \u00A9 2024 Trevolant"), this);
     labCopyright->setObjectName(QStringLiteral("labCopyright"));
     labCopyright->setGeometry(8, 236, 300, 15);
-    labRights = new QLabel(QStringLiteral("All rights reserved."), this);
+    labRights = new QLabel(tr("All rights reserved."), this);
     labRights->setObjectName(QStringLiteral("labRights"));
     labRights->setGeometry(8, 251, 300, 15);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(kClientWidth - 83, 238, 75, 25);
     btnOK->setDefault(true);

@@ -19,7 +19,7 @@ constexpr int kClientHeight = 114;
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("dlgChangePassword"));
-    setWindowTitle(QStringLiteral("Change My Password"));
+    setWindowTitle(tr("Change My Password"));
     setFixedSize(kClientWidth, kClientHeight);
 
     const auto row = [this](QLabel*& label, QLineEdit*& box, const QString& caption, int y,
@@ -34,16 +34,16 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
         label->setGeometry(8, y + 3, 112, 17);
         label->setBuddy(box);
     };
-    row(labOldPassword, txtOldPassword, QStringLiteral("&Old password:"), 8, "txtOldPassword");
-    row(labNewPassword, txtNewPassword, QStringLiteral("&New password:"), 35, "txtNewPassword");
-    row(labConfirmPassword, txtConfirmPassword, QStringLiteral("&Confirm new password:"), 62,
+    row(labOldPassword, txtOldPassword, tr("&Old password:"), 8, "txtOldPassword");
+    row(labNewPassword, txtNewPassword, tr("&New password:"), 35, "txtNewPassword");
+    row(labConfirmPassword, txtConfirmPassword, tr("&Confirm new password:"), 62,
         "txtConfirmPassword");
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(131, 87, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(212, 87, 75, 25);
@@ -58,8 +58,8 @@ ChangePasswordDialog::~ChangePasswordDialog() = default;
 
 void ChangePasswordDialog::okClicked() {
     if (txtNewPassword->text() != txtConfirmPassword->text()) {
-        Msg::error(this, QStringLiteral("The passwords do not match. Please reenter the password "
-                                        "and confirm."));
+        Msg::error(this, tr("The passwords do not match. Please reenter the password "
+                            "and confirm."));
         txtNewPassword->clear();
         txtConfirmPassword->clear();
         txtNewPassword->setFocus();
@@ -67,7 +67,7 @@ void ChangePasswordDialog::okClicked() {
     }
     if (!changeOwnPassword(dmGlobals->Connection(), dmGlobals->CurrentUserID,
                            txtOldPassword->text(), txtNewPassword->text())) {
-        Msg::information(this, QStringLiteral("The old password is not correct."));
+        Msg::information(this, tr("The old password is not correct."));
         txtOldPassword->clear();
         txtOldPassword->setFocus();
         return;

@@ -30,7 +30,7 @@ const QString kIdField = QStringLiteral("Developer ID");
 TfrmEditDeveloper::TfrmEditDeveloper(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmEditDeveloper"));
-    setWindowTitle(QStringLiteral("Edit User"));
+    setWindowTitle(tr("Edit User"));
     setFixedSize(kClientWidth, kClientHeight);
 
     const auto row = [this](QLabel*& label, const QString& caption, QWidget* box, int y,
@@ -44,30 +44,29 @@ TfrmEditDeveloper::TfrmEditDeveloper(QWidget* parent)
 
     txtLogin = new QLineEdit(this);
     txtLogin->setMaxLength(kLoginWidth);
-    row(labLogin, QStringLiteral("&Login:"), txtLogin, 8, "txtLogin");
+    row(labLogin, tr("&Login:"), txtLogin, 8, "txtLogin");
 
     txtName = new QLineEdit(this);
     txtName->setMaxLength(kNameWidth);
-    row(labName, QStringLiteral("&Name:"), txtName, 35, "txtName");
+    row(labName, tr("&Name:"), txtName, 35, "txtName");
 
     txtPassword = new QLineEdit(this);
     txtPassword->setMaxLength(kPasswordWidth);
     txtPassword->setEchoMode(QLineEdit::Password);
-    row(labPassword, QStringLiteral("&Password:"), txtPassword, 62, "txtPassword");
+    row(labPassword, tr("&Password:"), txtPassword, 62, "txtPassword");
 
     cmbDefaultProject = new LookupCombo(this);
-    row(labDefaultProject, QStringLiteral("&Default Project:"), cmbDefaultProject, 89,
-        "cmbDefaultProject");
+    row(labDefaultProject, tr("&Default Project:"), cmbDefaultProject, 89, "cmbDefaultProject");
 
-    cbAdministrator = new QCheckBox(QStringLiteral("&Administrator"), this);
+    cbAdministrator = new QCheckBox(tr("&Administrator"), this);
     cbAdministrator->setObjectName(QStringLiteral("cbAdministrator"));
     cbAdministrator->setGeometry(104, 114, 183, 17);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(131, 135, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(212, 135, 75, 25);
@@ -105,7 +104,7 @@ void TfrmEditDeveloper::loadRecord() {
     // The stored hash is no password to show: the box starts empty.
     txtPassword->clear();
     if (dbDevelopers->state() == DbDataset::State::Edit)
-        txtPassword->setPlaceholderText(QStringLiteral("(unchanged)"));
+        txtPassword->setPlaceholderText(tr("(unchanged)"));
     cmbDefaultProject->setKeyValue(dbDevelopers->fieldByName(kDefaultProjectField).asInteger());
     loadedAdmin_ = dbDevelopers->fieldByName(kIsAdminField).asBoolean();
     cbAdministrator->setChecked(loadedAdmin_);
@@ -139,12 +138,12 @@ void TfrmEditDeveloper::btnOKClick() {
 
 void TfrmEditDeveloper::save(bool overwrite) {
     if (txtLogin->text().trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must specify a Login for this user."));
+        Msg::information(this, tr("You must specify a Login for this user."));
         txtLogin->setFocus();
         return;
     }
     if (txtName->text().trimmed().isEmpty()) {
-        Msg::information(this, QStringLiteral("You must specify a Name for this user."));
+        Msg::information(this, tr("You must specify a Name for this user."));
         txtName->setFocus();
         return;
     }
@@ -216,10 +215,9 @@ bool TfrmEditDeveloper::beginEdit(int developerID) {
 }
 
 bool TfrmEditDeveloper::overwriteOthersChanges() {
-    const int chosen = Msg::choose(
-        this, QStringLiteral("Pelloran"), changedByOthersQuestion(QStringLiteral("This user")),
-        {QStringLiteral("Overwrite"), QStringLiteral("Reload"), QStringLiteral("Back to editing")},
-        2);
+    const int chosen =
+        Msg::choose(this, QStringLiteral("Pelloran"), changedByOthersQuestion(tr("This user")),
+                    {tr("Overwrite"), tr("Reload"), tr("Back to editing")}, 2);
     if (chosen == 0)
         return true;
     if (chosen == 1) {
@@ -244,7 +242,7 @@ void TfrmEditDeveloper::reject() {
 
 int AddDeveloper(QWidget* parent) {
     TfrmEditDeveloper dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Add User"));
+    dialog.setWindowTitle(TfrmEditDeveloper::tr("Add User"));
     dialog.dbDevelopers->append();
     dialog.loadRecord();
     if (dialog.exec() != QDialog::Accepted)

@@ -44,7 +44,7 @@ void cancelPending(DbDataset* ds) noexcept {
 TfrmGettingStarted::TfrmGettingStarted(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmGettingStarted"));
-    setWindowTitle(QStringLiteral("Getting Started Wizard"));
+    setWindowTitle(tr("Getting Started Wizard"));
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(8);
@@ -54,7 +54,7 @@ TfrmGettingStarted::TfrmGettingStarted(QWidget* parent)
     header = new TzevWizHeader(this);
     header->setObjectName(QStringLiteral("header"));
     header->setGeometry(0, 0, kClientWidth, kHeaderHeight);
-    header->SetCaption(QStringLiteral("Getting Started Wizard"));
+    header->SetCaption(tr("Getting Started Wizard"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -74,15 +74,14 @@ TfrmGettingStarted::TfrmGettingStarted(QWidget* parent)
     pcWizard->setGeometry(kPictureWidth + kLineWidth, kHeaderHeight,
                           kClientWidth - kPictureWidth - kLineWidth, kPictureHeight);
 
-    tsWelcome =
-        makePage(QStringLiteral("tsWelcome"), QStringLiteral("Welcome to Pelloran!"),
-                 QStringLiteral("This wizard will guide you through the setup of Pelloran."));
+    tsWelcome = makePage(QStringLiteral("tsWelcome"), tr("Welcome to Pelloran!"),
+                         tr("This wizard will guide you through the setup of Pelloran."));
 
-    tsAdminUser = makePage(
-        QStringLiteral("tsAdminUser"), QStringLiteral("Admin User Setup"),
-        QStringLiteral("Enter the login name, full name and password for the administrator of the "
-                       "system. This user is the only one who can edit and delete users, though "
-                       "anyone can add users."));
+    tsAdminUser =
+        makePage(QStringLiteral("tsAdminUser"), tr("Admin User Setup"),
+                 tr("Enter the login name, full name and password for the administrator of the "
+                    "system. This user is the only one who can edit and delete users, though "
+                    "anyone can add users."));
     {
         auto* form = new QFormLayout;
         form->setContentsMargins(0, 4, 0, 0);
@@ -97,35 +96,32 @@ TfrmGettingStarted::TfrmGettingStarted(QWidget* parent)
             label->setBuddy(edit);
             form->addRow(label, edit);
         };
-        addRow(txtLoginName, "txtLoginName", QStringLiteral("&Login Name:"),
-               QStringLiteral("admin"), false);
-        addRow(txtFullName, "txtFullName", QStringLiteral("&Full Name:"),
-               QStringLiteral("Administrator"), false);
-        addRow(txtPassword, "txtPassword", QStringLiteral("&Password:"), QString(), true);
-        addRow(txtConfirmPassword, "txtConfirmPassword", QStringLiteral("&Confirm Password:"),
-               QString(), true);
+        addRow(txtLoginName, "txtLoginName", tr("&Login Name:"), tr("admin"), false);
+        addRow(txtFullName, "txtFullName", tr("&Full Name:"), tr("Administrator"), false);
+        addRow(txtPassword, "txtPassword", tr("&Password:"), QString(), true);
+        addRow(txtConfirmPassword, "txtConfirmPassword", tr("&Confirm Password:"), QString(), true);
         static_cast<QVBoxLayout*>(tsAdminUser->layout())->insertLayout(2, form);
     }
 
-    tsFirstProject = makePage(
-        QStringLiteral("tsFirstProject"), QStringLiteral("Your First Project"),
-        QStringLiteral("Enter the name of the first project you want to have in the system. This "
-                       "step is optional, so if you just press Next you will start with no "
-                       "projects."));
+    tsFirstProject =
+        makePage(QStringLiteral("tsFirstProject"), tr("Your First Project"),
+                 tr("Enter the name of the first project you want to have in the system. This "
+                    "step is optional, so if you just press Next you will start with no "
+                    "projects."));
     {
         auto* form = new QFormLayout;
         form->setContentsMargins(0, 4, 0, 0);
         txtProjectName = new QLineEdit(tsFirstProject);
         txtProjectName->setObjectName(QStringLiteral("txtProjectName"));
-        auto* label = new QLabel(QStringLiteral("Project &Name:"), tsFirstProject);
+        auto* label = new QLabel(tr("Project &Name:"), tsFirstProject);
         label->setBuddy(txtProjectName);
         form->addRow(label, txtProjectName);
         static_cast<QVBoxLayout*>(tsFirstProject->layout())->insertLayout(2, form);
     }
 
-    tsComplete = makePage(QStringLiteral("tsComplete"), QStringLiteral("You're ready to go!"),
-                          QStringLiteral("Press Finish to save your changes and login to the "
-                                         "system. We hope you enjoy using Pelloran!"));
+    tsComplete = makePage(QStringLiteral("tsComplete"), tr("You're ready to go!"),
+                          tr("Press Finish to save your changes and login to the "
+                             "system. We hope you enjoy using Pelloran!"));
 
     // The bottom strip with its separator along the top edge.
     auto* strip = new QWidget(this);
@@ -141,10 +137,10 @@ TfrmGettingStarted::TfrmGettingStarted(QWidget* parent)
         b->setAutoDefault(false);
         b->setGeometry(left, 4, 75, 23);
     };
-    makeButton(btnCancel, "btnCancel", QStringLiteral("Cancel"), 6);
-    makeButton(btnPrevious, "btnPrevious", QStringLiteral("< Previous"), 168);
-    makeButton(btnNext, "btnNext", QStringLiteral("Next >"), 246);
-    makeButton(btnFinish, "btnFinish", QStringLiteral("Finish"), 327);
+    makeButton(btnCancel, "btnCancel", tr("Cancel"), 6);
+    makeButton(btnPrevious, "btnPrevious", tr("< Previous"), 168);
+    makeButton(btnNext, "btnNext", tr("Next >"), 246);
+    makeButton(btnFinish, "btnFinish", tr("Finish"), 327);
 
     connect(btnNext, &QPushButton::clicked, this, &TfrmGettingStarted::btnNextClick);
     connect(btnPrevious, &QPushButton::clicked, this, &TfrmGettingStarted::btnPreviousClick);
@@ -205,8 +201,8 @@ void TfrmGettingStarted::UpdateButtons() {
 void TfrmGettingStarted::btnNextClick() {
     const int i = currentPage();
     if (i == pgAdminUser && txtPassword->text() != txtConfirmPassword->text()) {
-        Msg::error(this, QStringLiteral("The passwords do not match. Please reenter the password "
-                                        "and confirm."));
+        Msg::error(this, tr("The passwords do not match. Please reenter the password "
+                            "and confirm."));
         txtPassword->clear();
         txtConfirmPassword->clear();
         txtPassword->setFocus();
@@ -224,8 +220,8 @@ void TfrmGettingStarted::btnPreviousClick() {
 }
 
 void TfrmGettingStarted::btnCancelClick() {
-    if (Msg::confirm(this, QStringLiteral("Cancelling this wizard will exit the program. Are you "
-                                          "sure you want to do this?")))
+    if (Msg::confirm(this, tr("Cancelling this wizard will exit the program. Are you "
+                              "sure you want to do this?")))
         reject();
 }
 

@@ -24,7 +24,7 @@ constexpr int kClientHeight = 69;
 TfrmLogin::TfrmLogin(QWidget* parent)
     : QDialog(parent, kFixedDialogFlags) {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("Login"));
+    setWindowTitle(tr("Login"));
     setFixedSize(kClientWidth, kClientHeight);
 
     Image1 = new QLabel(this);
@@ -32,7 +32,7 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     Image1->setGeometry(3, 3, 63, 64);
     Image1->setPixmap(loginPicture());
 
-    lblUsername = new QLabel(QStringLiteral("&Username:"), this);
+    lblUsername = new QLabel(tr("&Username:"), this);
     lblUsername->setObjectName(QStringLiteral("lblUsername"));
     lblUsername->setGeometry(70, 10, 68, 21);
     txtUsername = new QLineEdit(this);
@@ -40,7 +40,7 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     txtUsername->setGeometry(140, 10, 120, 21);
     lblUsername->setBuddy(txtUsername);
 
-    lblPassword = new QLabel(QStringLiteral("&Password:"), this);
+    lblPassword = new QLabel(tr("&Password:"), this);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     lblPassword->setGeometry(70, 38, 68, 21);
     txtPassword = new QLineEdit(this);
@@ -49,11 +49,11 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     txtPassword->setGeometry(140, 38, 120, 21);
     lblPassword->setBuddy(txtPassword);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(266, 8, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(266, 38, 75, 25);
@@ -98,7 +98,7 @@ void TfrmLogin::btnOKClick() {
         return;
     }
 
-    Msg::information(this, QStringLiteral("Invalid username or password."));
+    Msg::information(this, tr("Invalid username or password."));
     if (attempts_ >= kMaxAttempts)
         accept(); // ends the dialog; without success nobody is logged in
 }

@@ -30,11 +30,6 @@ constexpr int kPreviewHeight = 157;
 // The grid's row indicator at the left of the columns.
 constexpr int kIndicatorWidth = 12;
 
-const QString kViewNode = QStringLiteral("View");
-const QString kGridNode = QStringLiteral("Grid");
-const QString kSideBarNode = QStringLiteral("SideBar");
-const QString kUserSetupNode = QStringLiteral("User Setup");
-
 const QString kIdField = QStringLiteral("Developer ID");
 const QString kLoginField = QStringLiteral("LoginName");
 const QString kNameField = QStringLiteral("Name");
@@ -79,7 +74,7 @@ TfrmOptions::TfrmOptions(IOptionsTarget& target, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags)
     , target_(target) {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(tr("Options"));
     setFixedSize(kClientWidth, kClientHeight);
 
     tvOptions = new QTreeWidget(this);
@@ -94,41 +89,41 @@ TfrmOptions::TfrmOptions(IOptionsTarget& target, QWidget* parent)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     tvOptions->setPalette(pal);
-    nodeView = new QTreeWidgetItem(tvOptions, {kViewNode});
-    nodeGrid = new QTreeWidgetItem(nodeView, {kGridNode});
-    nodeSideBar = new QTreeWidgetItem(nodeView, {kSideBarNode});
-    nodeUserSetup = new QTreeWidgetItem(tvOptions, {kUserSetupNode});
+    nodeView = new QTreeWidgetItem(tvOptions, {tr("View")});
+    nodeGrid = new QTreeWidgetItem(nodeView, {tr("Grid")});
+    nodeSideBar = new QTreeWidgetItem(nodeView, {tr("SideBar")});
+    nodeUserSetup = new QTreeWidgetItem(tvOptions, {tr("User Setup")});
 
     pcOptions = new QStackedWidget(this);
     pcOptions->setObjectName(QStringLiteral("pcOptions"));
     pcOptions->setGeometry(kPageLeft, 8, kPageWidth, kPageHeight);
 
-    tsView = makePage("tsView", QStringLiteral("View Options"));
-    auto* viewText = new QLabel(
-        QStringLiteral("The view options allow you to customize your display. You can alter how "
-                       "the main grid looks, what dialogs appear, as well as what items appear on "
-                       "the SideBar."),
-        tsView);
+    tsView = makePage("tsView", tr("View Options"));
+    auto* viewText =
+        new QLabel(tr("The view options allow you to customize your display. You can alter how "
+                      "the main grid looks, what dialogs appear, as well as what items appear on "
+                      "the SideBar."),
+                   tsView);
     viewText->setWordWrap(true);
     viewText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     viewText->setGeometry(0, 24, kPageWidth, 60);
 
-    tsViewGrid = makePage("tsViewGrid", QStringLiteral("Grid Options"));
+    tsViewGrid = makePage("tsViewGrid", tr("Grid Options"));
     buildGridPage();
 
-    tsViewSideBar = makePage("tsViewSideBar", QStringLiteral("SideBar Options"));
-    cbShowSidebar = new QCheckBox(QStringLiteral("Show Side&Bar"), tsViewSideBar);
+    tsViewSideBar = makePage("tsViewSideBar", tr("SideBar Options"));
+    cbShowSidebar = new QCheckBox(tr("Show Side&Bar"), tsViewSideBar);
     cbShowSidebar->setObjectName(QStringLiteral("cbShowSidebar"));
     cbShowSidebar->setGeometry(0, 24, kPageWidth, 17);
 
-    tsUserSetup = makePage("tsUserSetup", QStringLiteral("User Setup Options"));
+    tsUserSetup = makePage("tsUserSetup", tr("User Setup Options"));
     buildUserSetupPage();
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(kClientWidth - 8 - 75 - 6 - 75, kClientHeight - 8 - 25, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setGeometry(kClientWidth - 8 - 75, kClientHeight - 8 - 25, 75, 25);
@@ -166,10 +161,10 @@ void TfrmOptions::buildGridPage() {
     cmbStyles->setObjectName(QStringLiteral("cmbStyles"));
     cmbStyles->setEditable(false); // a choice from the list only
     cmbStyles->setGeometry(0, 40, kPreviewWidth, 21);
-    auto* styleLabel = new QLabel(QStringLiteral("Grid &style:"), tsViewGrid);
+    auto* styleLabel = new QLabel(tr("Grid &style:"), tsViewGrid);
     styleLabel->setGeometry(0, 24, kPreviewWidth, 15);
     styleLabel->setBuddy(cmbStyles);
-    auto* previewLabel = new QLabel(QStringLiteral("Preview:"), tsViewGrid);
+    auto* previewLabel = new QLabel(tr("Preview:"), tsViewGrid);
     previewLabel->setGeometry(0, 68, kPreviewWidth, 15);
 
     gridPreview = new DataGrid(tsViewGrid);
@@ -237,15 +232,13 @@ void TfrmOptions::FormCreate() {
     // 8. Three text rows.
     gridPreview->setSourceModel(gridPreviewModel);
     gridPreview->setKeyField(QStringLiteral("Feature"));
-    gridPreview->setColumns(
-        spread({textColumn(QStringLiteral("Feature"), QStringLiteral("Feature"), 100),
-                textColumn(QStringLiteral("Task"), QStringLiteral("Task"), 82),
-                textColumn(QStringLiteral("Priority"), QStringLiteral("Priority"), 57)},
-               gridPreview));
+    gridPreview->setColumns(spread({textColumn(QStringLiteral("Feature"), tr("Feature"), 100),
+                                    textColumn(QStringLiteral("Task"), tr("Task"), 82),
+                                    textColumn(QStringLiteral("Priority"), tr("Priority"), 57)},
+                                   gridPreview));
     QList<QVariantList> rows;
     for (int i = 1; i <= 3; ++i)
-        rows.append({QStringLiteral("Feature %1").arg(i), QStringLiteral("Task %1").arg(i),
-                     QString::number(i)});
+        rows.append({tr("Feature %1").arg(i), tr("Task %1").arg(i), QString::number(i)});
     gridPreviewModel->setRows(std::move(rows));
 
     // The users list: always Slate, whatever the schedule shows.
@@ -253,9 +246,8 @@ void TfrmOptions::FormCreate() {
     gridUsers->setSourceModel(gridUsersModel);
     gridUsers->setKeyField(kIdField);
     gridUsers->setColumns(
-        spread({textColumn(kIdField, kIdField, 80, false),
-                textColumn(kLoginField, QStringLiteral("Login"), 80),
-                textColumn(kNameField, QStringLiteral("Full Name"), 167),
+        spread({textColumn(kIdField, kIdField, 80, false), textColumn(kLoginField, tr("Login"), 80),
+                textColumn(kNameField, tr("Full Name"), 167),
                 textColumn(kDefaultProjectField, kDefaultProjectField, 80, false)},
                gridUsers));
     readUsers();
@@ -269,14 +261,14 @@ int TfrmOptions::helpContext() const {
 void TfrmOptions::tvOptionsChange(QTreeWidgetItem* node) {
     if (!node)
         return;
-    const QString caption = node->text(0);
-    if (caption == kViewNode)
+    // By item, not by caption: the captions are translated.
+    if (node == nodeView)
         pcOptions->setCurrentWidget(tsView);
-    else if (caption == kGridNode)
+    else if (node == nodeGrid)
         pcOptions->setCurrentWidget(tsViewGrid);
-    else if (caption == kSideBarNode)
+    else if (node == nodeSideBar)
         pcOptions->setCurrentWidget(tsViewSideBar);
-    else if (caption == kUserSetupNode)
+    else if (node == nodeUserSetup)
         pcOptions->setCurrentWidget(tsUserSetup);
 }
 

@@ -22,9 +22,9 @@ UserAdmin::UserAdmin(QWidget* owner)
         a->setProperty("category", QStringLiteral("Users"));
         return a;
     };
-    actAddUser = make(QStringLiteral("&Add User..."), "actAddUser");
-    actEditUser = make(QStringLiteral("&Edit User..."), "actEditUser");
-    actDeleteUser = make(QStringLiteral("&Delete User"), "actDeleteUser");
+    actAddUser = make(tr("&Add User..."), "actAddUser");
+    actEditUser = make(tr("&Edit User..."), "actEditUser");
+    actDeleteUser = make(tr("&Delete User"), "actDeleteUser");
 
     const bool admin = dmGlobals && dmGlobals->CurrentUserIsAdmin;
     actEditUser->setEnabled(admin);
@@ -89,7 +89,7 @@ bool UserAdmin::btnDeleteUserClick() {
     if (!dmGlobals->CurrentUserIsAdmin || !users->hasCurrent())
         return false;
     if (users->recordCount() == 1) {
-        Msg::information(owner_, QStringLiteral("You cannot delete the only user."));
+        Msg::information(owner_, tr("You cannot delete the only user."));
         return false;
     }
     // Without an administrator nobody could manage users any more.
@@ -97,7 +97,7 @@ bool UserAdmin::btnDeleteUserClick() {
     const int developerID = users->fieldByName(QStringLiteral("Developer ID")).asInteger();
     QString refusal = refuseUserDelete(conn, developerID);
     if (refusal.isEmpty()) {
-        if (!Msg::confirm(owner_, QStringLiteral("Are you sure you want to delete this user?")))
+        if (!Msg::confirm(owner_, tr("Are you sure you want to delete this user?")))
             return false;
         // Asked again in the write: another copy may have demoted the others meanwhile.
         DbConnection::Transaction tx(conn);

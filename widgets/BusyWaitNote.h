@@ -15,7 +15,7 @@ class BusyWaitNote : public QObject, public BusyWait::Observer {
 public:
     static constexpr int kNoteAfterMs = 1000;
     static QString noteText() {
-        return QStringLiteral("Waiting for another copy of Pelloran to finish saving\u2026");
+        return tr("Waiting for another copy of Pelloran to finish saving…");
     }
 
     BusyWaitNote();

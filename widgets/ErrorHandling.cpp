@@ -23,7 +23,7 @@ QString messageOf(std::exception_ptr error) {
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return QCoreApplication::translate("ErrorHandling", "Unknown error");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "widgets/GridFilterPopup.h"
 
+#include <QCoreApplication>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,8 +11,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kAll = "(All)";
-const char* const kCustom = "(Custom...)";
+const char* const kAll = QT_TRANSLATE_NOOP("GridFilterPopup", "(All)");
+const char* const kCustom = QT_TRANSLATE_NOOP("GridFilterPopup", "(Custom...)");
 } // namespace
 
 GridFilterPopup::GridFilterPopup(const QStringList& values, int visibleRows, QWidget* parent)
@@ -21,8 +23,8 @@ GridFilterPopup::GridFilterPopup(const QStringList& values, int visibleRows, QWi
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(1, 1, 1, 1);
     lay->addWidget(list_);
-    list_->addItem(QLatin1String(kAll));
-    list_->addItem(QLatin1String(kCustom));
+    list_->addItem(QCoreApplication::translate("GridFilterPopup", kAll));
+    list_->addItem(QCoreApplication::translate("GridFilterPopup", kCustom));
     for (const auto& v : values) {
         auto* item = new QListWidgetItem(v.isEmpty() ? tr("(Blanks)") : v, list_);
         item->setData(Qt::UserRole, v);

@@ -1,5 +1,7 @@
 #include "widgets/GridProxyModel.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QHash>
 
@@ -83,14 +85,16 @@ QString gridDescribeFilter(const GridFilter& filter,
                            const std::function<QString(const QString&)>& captionOf) {
     QStringList parts;
     for (const auto& c : filter.conditions) {
-        const char* verb = c.op == GridCondition::Op::Equals      ? "equals"
-                           : c.op == GridCondition::Op::NotEquals ? "does not equal"
-                                                                  : "contains";
+        const char* verb = c.op == GridCondition::Op::Equals
+                               ? QT_TRANSLATE_NOOP("GridProxyModel", "equals")
+                           : c.op == GridCondition::Op::NotEquals
+                               ? QT_TRANSLATE_NOOP("GridProxyModel", "does not equal")
+                               : QT_TRANSLATE_NOOP("GridProxyModel", "contains");
         parts << QStringLiteral("%1 %2 '%3'")
-                     .arg(captionOf ? captionOf(c.field) : c.field, QLatin1String(verb),
-                          c.value.toString());
+                     .arg(captionOf ? captionOf(c.field) : c.field,
+                          QCoreApplication::translate("GridProxyModel", verb), c.value.toString());
     }
-    return parts.join(QStringLiteral(" and "));
+    return parts.join(QCoreApplication::translate("GridProxyModel", " and "));
 }
 
 GridProxyModel::GridProxyModel(QObject* parent)

@@ -89,8 +89,9 @@ void HelpRouter::showContents() {
 
 bool HelpRouter::showContext(int context) {
     if (context < 1) {
-        Msg::information(QApplication::activeWindow(),
-                         QStringLiteral("No context sensitive help available"));
+        Msg::information(
+            QApplication::activeWindow(),
+            QCoreApplication::translate("HelpRouter", "No context sensitive help available"));
         return false;
     }
     const QUrl url = urlForContext(context);

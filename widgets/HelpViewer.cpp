@@ -20,7 +20,7 @@ QUrl pageOf(QUrl url) {
 HelpViewer::HelpViewer(QWidget* owner)
     : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("HelpViewer"));
-    setWindowTitle(QStringLiteral("Pelloran Help"));
+    setWindowTitle(tr("Pelloran Help"));
     // An open help window must not keep the program running after the main window closed.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 520);
@@ -33,9 +33,9 @@ HelpViewer::HelpViewer(QWidget* owner)
         b->setAutoRaise(true);
         return b;
     };
-    btnBack = tool(QStringLiteral("< &Back"), "btnBack");
-    btnForward = tool(QStringLiteral("&Forward >"), "btnForward");
-    btnContents = tool(QStringLiteral("&Contents"), "btnContents");
+    btnBack = tool(tr("< &Back"), "btnBack");
+    btnForward = tool(tr("&Forward >"), "btnForward");
+    btnContents = tool(tr("&Contents"), "btnContents");
     btnBack->setEnabled(false);
     btnForward->setEnabled(false);
 
@@ -96,7 +96,7 @@ void HelpViewer::browserSourceChanged(const QUrl& url) {
         if (HelpRouter::pageUrl(pages[i].file) == page) {
             const QSignalBlocker block(lstContents);
             lstContents->setCurrentRow(i);
-            setWindowTitle(QStringLiteral("Pelloran Help - ") + pages[i].title);
+            setWindowTitle(tr("Pelloran Help - ") + pages[i].title);
             return;
         }
     }

@@ -58,8 +58,8 @@ void information(QWidget* parent, const QString& text) {
 }
 
 void error(QWidget* parent, const QString& text) {
-    ask(Kind::Error, parent, QStringLiteral("Error"), text, QMessageBox::Critical, QMessageBox::Ok,
-        QMessageBox::Ok);
+    ask(Kind::Error, parent, QCoreApplication::translate("Msg", "Error"), text,
+        QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void plainError(QWidget* parent, const QString& text) {
@@ -68,8 +68,9 @@ void plainError(QWidget* parent, const QString& text) {
 }
 
 bool confirm(QWidget* parent, const QString& text) {
-    return ask(Kind::Confirm, parent, QStringLiteral("Confirm"), text, QMessageBox::Question,
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == Answer::Yes;
+    return ask(Kind::Confirm, parent, QCoreApplication::translate("Msg", "Confirm"), text,
+               QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Yes) == Answer::Yes;
 }
 
 bool question(QWidget* parent, const QString& caption, const QString& text, Answer defaultAnswer) {
