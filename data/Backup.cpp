@@ -323,7 +323,9 @@ QString archiveError(archive* a) {
 // stays in memory. Anything else, or anything twice, is refused.
 Manifest extractBackup(const QString& archivePath, const QString& into) {
     ReadArchive r;
-    archive_read_support_format_zip(r.a);
+    // Through the archive's directory at its end, so an archive cut short
+    // anywhere is refused, even where every file before the cut is whole.
+    archive_read_support_format_zip_seekable(r.a);
     if (archive_read_open_filename(r.a, QFile::encodeName(archivePath).constData(), 1 << 16) !=
         ARCHIVE_OK)
         damaged(archivePath, archiveError(r.a));
@@ -515,7 +517,7 @@ void writeArchive(const QString& path, const QList<ArchiveEntry>& entries) {
 
 QList<ArchiveEntry> readArchive(const QString& path) {
     ReadArchive r;
-    archive_read_support_format_zip(r.a);
+    archive_read_support_format_zip_seekable(r.a);
     if (archive_read_open_filename(r.a, QFile::encodeName(path).constData(), 1 << 16) != ARCHIVE_OK)
         throw BackupError(archiveError(r.a));
     QList<ArchiveEntry> entries;

@@ -4,6 +4,7 @@
 #include "data/GlobalData.h"
 #include "editing/EditTask.h"
 #include "editing/FeatureListForm.h"
+#include "schedule/BackupCommands.h"
 #include "schedule/EditProject.h"
 #include "schedule/ProjectSelector.h"
 #include "schedule/QuickActions.h"
@@ -71,6 +72,10 @@ void TfrmProjectSchedule::createCommands() {
     btnExportXML = make("btnExportXML", "to &XML...", "to XML");
     btnExportTextFile = make("btnExportTextFile", "to a &Text File...", "to a Text File");
     btnPrint = make("btnPrint", "&Print...", "Print", {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    // ---- backup and restore ----
+    btnBackupData = make("btnBackupData", "&Back Up Data...", "Back Up Data");
+    btnRestoreData = make("btnRestoreData", "&Restore Data...", "Restore Data");
+    // ----
     btnExit = make("btnExit", "E&xit", "Exit");
     btnCopyToClipboard = make("btnCopyToClipboard", "&Copy Grid to Clipboard",
                               "Copy Grid to Clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)});
@@ -132,6 +137,8 @@ void TfrmProjectSchedule::createCommands() {
     on(btnExportXML, &TfrmProjectSchedule::btnExportXMLClick);
     on(btnExportTextFile, &TfrmProjectSchedule::btnExportTextFileClick);
     on(btnPrint, &TfrmProjectSchedule::btnPrintClick);
+    on(btnBackupData, &TfrmProjectSchedule::btnBackupDataClick);
+    on(btnRestoreData, &TfrmProjectSchedule::btnRestoreDataClick);
     on(btnExit, &TfrmProjectSchedule::btnExitClick);
     on(btnCopyToClipboard, &TfrmProjectSchedule::btnCopyToClipboardClick);
     on(btnGrouping, &TfrmProjectSchedule::btnGroupingClick);
@@ -165,6 +172,8 @@ void TfrmProjectSchedule::createMenusAndToolbars() {
     mnuExport = file->addMenu(QStringLiteral("&Export"));
     mnuExport->addActions({btnExportExcel, btnExportHTML, btnExportXML, btnExportTextFile});
     file->addAction(btnPrint);
+    file->addSeparator();
+    file->addActions({btnBackupData, btnRestoreData}); // backup and restore
     file->addSeparator();
     file->addAction(btnExit);
     menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(btnCopyToClipboard);
@@ -263,6 +272,9 @@ void TfrmProjectSchedule::FormCreate() {
     // 3. Only administrators delete projects.
     if (!dmGlobals->CurrentUserIsAdmin)
         btnDeleteProject->setEnabled(false);
+    // Only administrators restore data; others do not see the command.
+    btnRestoreData->setEnabled(dmGlobals->CurrentUserIsAdmin);
+    btnRestoreData->setVisible(dmGlobals->CurrentUserIsAdmin);
     // 4. The user's default project, when it still exists.
     dmProjects->dbProjects->locate(QStringLiteral("Project ID"),
                                    dmGlobals->CurrentUserDefaultProjectID);
@@ -345,7 +357,7 @@ void TfrmProjectSchedule::showEvent(QShowEvent* event) {
 void TfrmProjectSchedule::closeEvent(QCloseEvent* event) {
     // Settings that cannot be stored must not keep the program from ending:
     // the first failure is shown and keeps the window, the next close goes.
-    if (settingsStoreFailed_) {
+    if (settingsStoreFailed_ || dataRestored_) {
         event->accept();
         return;
     }
@@ -500,4 +512,22 @@ void TfrmProjectSchedule::btnPrintClick() {
 }
 void TfrmProjectSchedule::btnCopyToClipboardClick() {
     ScheduleClipboard::copyGrid(*fraTaskList->gridSchedule);
+}
+
+// ---- backup and restore ----
+void TfrmProjectSchedule::btnBackupDataClick() {
+    BackupCommands::backUpData(this, dmGlobals->dataFolder());
+}
+
+void TfrmProjectSchedule::btnRestoreDataClick() {
+    if (!dmGlobals->CurrentUserIsAdmin)
+        return;
+    // Nothing re-reads the folder while it may be replaced.
+    dmGlobals->changeWatcher->stop();
+    if (BackupCommands::restoreData(this, dmGlobals->dataFolder())) {
+        dataRestored_ = true;
+        close();
+        return;
+    }
+    dmGlobals->changeWatcher->start();
 }

@@ -100,13 +100,31 @@ int choose(QWidget* parent, const QString& caption, const QString& text, const Q
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                      const QString& defaultSuffix) {
+    return saveFileName(parent, caption, filter, defaultSuffix, QString());
+}
+
+QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                     const QString& defaultSuffix, const QString& proposedPath) {
     if (!fileNames().isEmpty())
         return fileNames().takeFirst();
     QFileDialog dlg(parent, caption, QString(), filter);
+    if (!proposedPath.isEmpty())
+        dlg.selectFile(proposedPath);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(defaultSuffix);
     // Replacing an existing file is what the user asked for by naming it.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+QString openFileName(QWidget* parent, const QString& caption, const QString& filter) {
+    if (!fileNames().isEmpty())
+        return fileNames().takeFirst();
+    QFileDialog dlg(parent, caption, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();

@@ -34,6 +34,12 @@ int choose(QWidget* parent, const QString& caption, const QString& text, const Q
 // `filter` is in Qt's form ("Excel Files (*.xlsx);;All Files (*)").
 QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                      const QString& defaultSuffix);
+// The same, proposing `proposedPath` (a file name, or a path) to begin with.
+QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                     const QString& defaultSuffix, const QString& proposedPath);
+// Open dialog for an existing file; empty when cancelled. Answered from the
+// same queue as saveFileName.
+QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
 
 // ---- test seam ----
 struct Shown {

@@ -181,7 +181,14 @@ private slots:
         QVERIFY(waitForSignal(data, "started", 60000));
 
         const QString archive = dir.filePath(QStringLiteral("backup.zip"));
-        const Backup::Manifest m = Backup::makeBackup(data, archive);
+        Backup::Manifest m;
+        try {
+            m = Backup::makeBackup(data, archive);
+        } catch (const PelloranError& e) {
+            raiseSignal(data, "stop");
+            writer->waitForFinished(60000);
+            QFAIL(qPrintable(e.message()));
+        }
         // The writer kept going meanwhile and goes on a little longer.
         QThread::msleep(200);
         raiseSignal(data, "stop");
@@ -278,6 +285,7 @@ private slots:
         QTest::newRow("a file that does not belong") << 6 << "not part of a Pelloran backup";
         QTest::newRow("not an archive at all") << 7 << "cannot be restored";
         QTest::newRow("manifest not readable") << 8 << "not readable";
+        QTest::newRow("only the archive's directory cut off") << 9 << "cannot be restored";
     }
     void damagedArchiveIsRefused() {
         QFETCH(int, damage);
@@ -344,6 +352,12 @@ private slots:
             QFile f(archive);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("PK\x03\x04 this is not a zip file at all");
+            break;
+        }
+        case 9: {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() - 100));
             break;
         }
         case 8:
