@@ -11,6 +11,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,8 @@ constexpr int kFormatVersion = 1;
 const QString kFormatName = QStringLiteral("Pelloran backup");
 // A manifest is a few hundred bytes; anything much larger is not one.
 constexpr qint64 kMaxManifestBytes = 1 << 20;
+// How long a backup waits for the moment no other copy is committing.
+constexpr int kReadLockWaitMs = 60000;
 
 QString quotedName(const QString& name) {
     QString q = name;
@@ -73,6 +76,23 @@ public:
         }
     }
     ~Db() { sqlite3_close_v2(db_); }
+
+    // Waits for locks up to `ms`, trying again every millisecond. A copy
+    // that saves change after change holds its files only while it commits;
+    // the engine's own waits grow to a tenth of a second and can miss every
+    // gap between two commits.
+    void waitEagerly(int ms) {
+        deadline_ = QDeadlineTimer(ms);
+        sqlite3_busy_handler(
+            db_,
+            [](void* self, int) -> int {
+                if (static_cast<Db*>(self)->deadline_.hasExpired())
+                    return 0;
+                ::usleep(1000);
+                return 1;
+            },
+            this);
+    }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
@@ -111,6 +131,7 @@ public:
 private:
     QString file_;
     sqlite3* db_ = nullptr;
+    QDeadlineTimer deadline_;
 };
 
 QByteArray sha256Of(const QString& path) {
@@ -172,6 +193,7 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
 
     // One statement reads all five files, so the read locks are taken in
     // the order above, and the transaction keeps them until the end.
+    source.waitEagerly(kReadLockWaitMs);
     source.exec(QStringLiteral("BEGIN"));
     QString counts;
     for (const TableDef* t : order)
