@@ -492,6 +492,15 @@ QString beforeRestoreFileName(const QDateTime& when) {
     return QStringLiteral("Pelloran before restore ") + stamp(when) + u'.' + kSuffix;
 }
 
+QString freeFileName(const QString& path) {
+    const QFileInfo info(path);
+    QString candidate = path;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = info.path() + u'/' + info.completeBaseName() + QStringLiteral(" (%1)").arg(n) +
+                    (info.suffix().isEmpty() ? QString() : u'.' + info.suffix());
+    return candidate;
+}
+
 void writeArchive(const QString& path, const QList<ArchiveEntry>& entries) {
     WriteArchive w;
     auto fail = [&] {
@@ -610,9 +619,10 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
     // Keep the files as they are now. A damaged folder cannot give a
     // consistent backup; its bytes are kept as found instead.
     const QList<TableDef>& defs = allTableDefs();
-    result.keptArchive = keepArchivePath;
+    const QString keep = freeFileName(keepArchivePath);
+    result.keptArchive = keep;
     try {
-        makeBackup(dataFolder, keepArchivePath);
+        makeBackup(dataFolder, keep);
     } catch (const DataError&) {
         result.keptComplete = false;
     } catch (const BackupError&) {
@@ -637,11 +647,11 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
                     entries << ArchiveEntry{QFileInfo(f).fileName(), {}, f};
             }
         // The consistent backup, if there is one, is kept under its own name.
-        const QString raw = result.keptComplete
-                                ? QFileInfo(keepArchivePath).path() + u'/' +
-                                      QFileInfo(keepArchivePath).completeBaseName() +
-                                      QStringLiteral(" (files as found).") + kSuffix
-                                : keepArchivePath;
+        const QString raw =
+            result.keptComplete
+                ? freeFileName(QFileInfo(keep).path() + u'/' + QFileInfo(keep).completeBaseName() +
+                               QStringLiteral(" (files as found).") + kSuffix)
+                : keep;
         writeInPlace(raw, entries, [](const QString&) {});
         if (!result.keptComplete)
             result.keptArchive = raw;

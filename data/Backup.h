@@ -60,6 +60,9 @@ QString fileFilter();
 // "Pelloran before restore 2026-05-04 1730.zip" for the files a restore keeps.
 QString defaultFileName(const QDateTime& when);
 QString beforeRestoreFileName(const QDateTime& when);
+// `path` when no file has that name, otherwise the first free one of
+// "name (2).zip", "name (3).zip"...: a kept archive never replaces another.
+QString freeFileName(const QString& path);
 
 // Writes a verified backup of the data folder to `archivePath`, replacing a
 // file of that name only on success. Waits for other copies' writes as any
@@ -87,6 +90,8 @@ struct RestoreResult {
 // current files cannot be kept at `keepArchivePath`; in every such case
 // nothing in the data folder has changed. Any table file that was there is
 // replaced; a leftover journal of an old file goes into the kept archive.
+// The kept archive takes the first free name after `keepArchivePath` (see
+// freeFileName); the result says which.
 RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolder,
                             const QString& keepArchivePath);
 

@@ -51,8 +51,8 @@ bool restoreData(QWidget* parent, const QString& dataFolder) {
         Msg::error(parent, e.message() + QStringLiteral("\n\nNothing was changed."));
         return false;
     }
-    const QString keep =
-        QFileInfo(path).dir().filePath(Backup::beforeRestoreFileName(QDateTime::currentDateTime()));
+    const QString keep = Backup::freeFileName(QFileInfo(path).dir().filePath(
+        Backup::beforeRestoreFileName(QDateTime::currentDateTime())));
     if (!Msg::confirm(parent, QStringLiteral("Replace all data with the backup taken on %1 "
                                              "(Pelloran %2)?\n\nThe data as it is now will be "
                                              "kept in \"%3\". Pelloran will close after the "

@@ -480,8 +480,8 @@ private slots:
         QVERIFY(filesIn(out) == before);
     }
 
-    // A second backup over the first replaces it, and the names are as the
-    // user sees them.
+    // A second backup over the first replaces it; a kept archive never
+    // replaces another; the names are as the user sees them.
     void namesAndReplacing() {
         const QDateTime when(QDate(2026, 5, 4), QTime(17, 30));
         QCOMPARE(Backup::defaultFileName(when),
@@ -499,6 +499,18 @@ private slots:
         Backup::makeBackup(data, archive);
         QCOMPARE(Backup::verifyBackup(archive).rows(QStringLiteral("Projects")), 2);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"backup.zip"});
+
+        // Two restores in one minute: the second keeps its files beside the
+        // first one's, never over them.
+        const QString kept = dir.filePath(QStringLiteral("kept.zip"));
+        QCOMPARE(Backup::restoreBackup(archive, data, kept).keptArchive, kept);
+        const QByteArray first = filesIn(dir.path()).value(QStringLiteral("kept.zip"));
+        QCOMPARE(Backup::restoreBackup(archive, data, kept).keptArchive,
+                 dir.filePath(QStringLiteral("kept (2).zip")));
+        QCOMPARE(filesIn(dir.path()).value(QStringLiteral("kept.zip")), first);
+        QCOMPARE(Backup::verifyBackup(dir.filePath(QStringLiteral("kept (2).zip")))
+                     .rows(QStringLiteral("Projects")),
+                 2);
     }
 
     // A restore into a folder whose files are damaged keeps their bytes as
