@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -142,6 +143,16 @@ QByteArray sha256Of(const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result().toHex();
+}
+
+// Makes a rename in the folder last through a power cut.
+void syncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void syncFile(const QString& path) {
@@ -465,6 +476,7 @@ void writeInPlace(const QString& archivePath, const QList<ArchiveEntry>& entries
         throw BackupError(QStringLiteral("Cannot write the backup file ") + archivePath +
                           QStringLiteral(": ") + systemError());
     temp.setAutoRemove(false);
+    syncFolder(target.absolutePath());
 }
 
 QString stamp(const QDateTime& when) {
@@ -692,6 +704,7 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
                         QFile::encodeName(it->first).constData());
         throw;
     }
+    syncFolder(dataFolder);
     return result;
 }
 
