@@ -170,16 +170,18 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
             throw BackupError(QStringLiteral("The table ") + t.name +
                               QStringLiteral(" is missing from the data folder ") + dataFolder +
                               u'.');
-    // Every copy of the program has Tasks as its main file and attaches the
-    // others in the order of the table list; a writer locks the files for
-    // its commit in that order. Taking our read locks in the same order means
-    // a reader and a writer can only queue, never wait on each other.
+    // Every copy of the program has Tasks as its main file, attaches the
+    // plain tables in the order of the table list and the encrypted one
+    // last, when first named; a writer locks the files for its commit in
+    // that order. Taking our read locks in the same order means a reader and
+    // a writer can only queue, never wait on each other.
     const TableDef* tasks = findTableDef(QStringLiteral("Tasks"));
     Db source(fileInFolder(dataFolder, tasks->fileName()), false);
     QList<const TableDef*> order{tasks};
-    for (const TableDef& t : defs)
-        if (&t != tasks)
-            order << &t;
+    for (const bool encrypted : {false, true})
+        for (const TableDef& t : defs)
+            if (&t != tasks && t.encrypted == encrypted)
+                order << &t;
     auto schemaOf = [tasks](const TableDef* t) {
         return t == tasks ? QStringLiteral("main") : t->schema();
     };
