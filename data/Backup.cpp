@@ -619,7 +619,7 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
     const std::unique_ptr<FolderLock> lock =
         FolderLock::tryLock(dataFolder, FolderLock::Mode::Exclusive);
     if (!lock)
-        throw FolderInUseError(FolderLock::inUseMessage());
+        throw FolderInUseError(FolderLock::inUseMessage(FolderLock::otherHolders(dataFolder)));
 
     // Unpacked inside the data folder, so each file moves into place by a
     // rename on the same file system.

@@ -5,7 +5,14 @@
 // lock alone. The lock is the file system's whole-file lock (flock), which the
 // kernel drops when a process ends, however it ends, so a crashed copy never
 // leaves the folder locked.
+//
+// So that a refused restore can say whom to ask, a copy that holds the lock
+// for its run also keeps a small file "Pelloran-users/<host>-<pid>" in the
+// data folder naming its system user and machine, locked by that copy alone.
+// A file nobody holds locked is left over from a copy that crashed; it is
+// removed when the names are read.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -37,10 +44,18 @@ public:
     // The folder this process holds its shared lock on; empty when none.
     static QString heldForThisRun();
 
-    // The message when a restore finds the folder in use.
-    static QString inUseMessage();
+    // The folder of the holders' name files, inside the data folder.
+    static QString holdersFolderName() { return QStringLiteral("Pelloran-users"); }
+    // "ann on host-a since 09:12" for every other running copy that named
+    // itself; left-over files of crashed copies are removed on the way.
+    static QStringList otherHolders(const QString& dataFolder);
+
+    // The message when a restore finds the folder in use, naming the holders
+    // when they are known.
+    static QString inUseMessage(const QStringList& holders = {});
 
 private:
+    void nameHolder();
     FolderLock(QString folder, Mode mode, int fd)
         : folder_(std::move(folder))
         , mode_(mode)
@@ -48,4 +63,6 @@ private:
     QString folder_;
     Mode mode_;
     int fd_ = -1;
+    int holderFd_ = -1;
+    QString holderFile_;
 };

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -111,7 +112,9 @@ int runLockHolder(const QString& folder) {
     if (!FolderLock::holdForThisRun(folder, 0))
         return 3;
     raiseSignal(folder, "locked");
-    return waitForSignal(folder, "stop", 60000) ? 0 : 2;
+    const bool stopped = waitForSignal(folder, "stop", 60000);
+    FolderLock::releaseForThisRun();
+    return stopped ? 0 : 2;
 }
 
 // The data folder's files and bytes, without the lock file a restore makes.
@@ -400,20 +403,40 @@ private slots:
 
         QProcess* holder = startChild(this, QStringLiteral("--hold-lock"), data);
         QVERIFY(waitForSignal(data, "locked", 60000));
+        // A copy that crashed left its name behind; nobody holds it.
+        const QString users = QDir(data).filePath(FolderLock::holdersFolderName());
+        {
+            QFile stale(QDir(users).filePath(QStringLiteral("gone-1")));
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("crashed on elsewhere since 01:00\n");
+        }
         const auto before = dataFiles(data);
         const QString kept = dir.filePath(QStringLiteral("kept.zip"));
         try {
             Backup::restoreBackup(archive, data, kept);
             QFAIL("restored while another copy used the folder");
         } catch (const FolderInUseError& e) {
-            QCOMPARE(e.message(), FolderLock::inUseMessage());
+            // The running copy is named by its system user and machine.
+            const QString name = QSysInfo::machineHostName() + QStringLiteral(" since ");
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Another copy of Pelloran is using the data folder (")) &&
+                         e.message().contains(QStringLiteral(" on ") + name) &&
+                         e.message().endsWith(QStringLiteral(
+                             "). Ask everyone to close Pelloran, then try again.")) &&
+                         !e.message().contains(QStringLiteral("crashed")),
+                     qPrintable(e.message()));
         }
+        QCOMPARE(
+            QDir(users).entryList(QDir::Files),
+            QStringList{QSysInfo::machineHostName() + u'-' + QString::number(holder->processId())});
         QVERIFY(dataFiles(data) == before);
         QVERIFY(!QFile::exists(kept));
 
         raiseSignal(data, "stop");
         QVERIFY(holder->waitForFinished(60000));
         QCOMPARE(holder->exitCode(), 0);
+        // A copy that ends takes its name away.
+        QCOMPARE(QDir(users).entryList(QDir::Files), QStringList());
         Backup::restoreBackup(archive, data, kept);
         QCOMPARE(query(QDir(data).filePath("Projects.db"),
                        QStringLiteral("SELECT \"Name\" FROM \"Projects\"")),
