@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/BackupCommand.h"
 #include "app/DataFolder.h"
 #include "app/SplashForm.h"
 #include "app/Translations.h"
 #include "data/Errors.h"
+#include "data/FolderLock.h"
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
 #include "reporting/ExceptionDialog.h"
@@ -15,8 +17,11 @@
 #include "widgets/ErrorHandling.h"
 #include "widgets/MessageBoxes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -105,10 +110,39 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
         mainWindow.reset();
         projects.reset();
         globals.reset();
+        FolderLock::releaseForThisRun();
         return code;
     };
 
+    // Every running copy holds the data folder's shared lock, so a restore
+    // knows it is not alone; only a restore holds it alone. Where the lock
+    // file exists it is taken before the tables are opened, so a restore
+    // under way is waited for. A folder without one gets it once its tables
+    // have opened, so a damaged folder is left exactly as it was.
+    const bool lockFileThere = QFileInfo::exists(QDir(dataFolder).filePath(FolderLock::fileName()));
+    const auto holdFolder = [&] {
+        try {
+            if (FolderLock::holdForThisRun(dataFolder))
+                return true;
+            if (frmSplash)
+                frmSplash->hide();
+            Msg::plainError(nullptr, QStringLiteral("The data folder is being restored from a "
+                                                    "backup. Start Pelloran again in a moment."));
+            return false;
+        } catch (const DataError& e) {
+            // A folder where the lock file cannot be made: the tables say
+            // more when they are written; without the lock only a restore
+            // cannot see this copy.
+            qWarning("%s", qPrintable(e.message()));
+            return true;
+        }
+    };
+    if (lockFileThere && !holdFolder())
+        return end(1);
+
     if (!runStep([&] { globals = std::make_unique<TdmGlobals>(programFolder, dataFolder); }))
+        return end(1);
+    if (!lockFileThere && !holdFolder())
         return end(1);
     repaintSplash();
     if (!runStep([&] { projects = std::make_unique<TdmProjects>(*globals); }))
@@ -147,6 +181,23 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
 }
 
 int runPelloran(int& argc, char** argv) {
+    // A backup for a nightly job runs without windows or a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const BackupRequest backup = backupRequest(arguments); backup.asked) {
+        QCoreApplication core(argc, argv);
+        if (!backup.error.isEmpty()) {
+            std::fprintf(stderr, "pelloran: %s\n", backup.error.toLocal8Bit().constData());
+            return kBackupUsage;
+        }
+        const DataFolderChoice data = chooseDataFolderForThisRun();
+        if (!data.error.isEmpty()) {
+            std::fprintf(stderr, "pelloran: %s\n", data.error.toLocal8Bit().constData());
+            return kBackupUsage;
+        }
+        return runBackupCommand(data.folder, backup.archive);
+    }
     // Before anything else, so errors of the start-up itself are reported too.
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     installProblemReporting();

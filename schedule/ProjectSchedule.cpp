@@ -4,6 +4,7 @@
 #include "data/GlobalData.h"
 #include "editing/EditTask.h"
 #include "editing/FeatureListForm.h"
+#include "schedule/BackupCommands.h"
 #include "schedule/EditProject.h"
 #include "schedule/ProjectSelector.h"
 #include "schedule/QuickActions.h"
@@ -74,6 +75,11 @@ void TfrmProjectSchedule::createCommands() {
         make("btnExportTextFile", QT_TR_NOOP("to a &Text File..."), QT_TR_NOOP("to a Text File"));
     btnPrint = make("btnPrint", QT_TR_NOOP("&Print..."), QT_TR_NOOP("Print"),
                     {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    // ---- backup and restore ----
+    btnBackupData = make("btnBackupData", QT_TR_NOOP("&Back Up Data..."), QT_TR_NOOP("Back Up Data"));
+    btnRestoreData =
+        make("btnRestoreData", QT_TR_NOOP("&Restore Data..."), QT_TR_NOOP("Restore Data"));
+    // ----
     btnExit = make("btnExit", QT_TR_NOOP("E&xit"), QT_TR_NOOP("Exit"));
     btnUndo = make("btnUndo", QT_TR_NOOP("&Undo"), QT_TR_NOOP("Undo"),
                    {QKeySequence(Qt::CTRL | Qt::Key_Z)});
@@ -152,6 +158,8 @@ void TfrmProjectSchedule::createCommands() {
     on(btnExportXML, &TfrmProjectSchedule::btnExportXMLClick);
     on(btnExportTextFile, &TfrmProjectSchedule::btnExportTextFileClick);
     on(btnPrint, &TfrmProjectSchedule::btnPrintClick);
+    on(btnBackupData, &TfrmProjectSchedule::btnBackupDataClick);
+    on(btnRestoreData, &TfrmProjectSchedule::btnRestoreDataClick);
     on(btnExit, &TfrmProjectSchedule::btnExitClick);
     on(btnCopyToClipboard, &TfrmProjectSchedule::btnCopyToClipboardClick);
     on(btnGrouping, &TfrmProjectSchedule::btnGroupingClick);
@@ -185,6 +193,8 @@ void TfrmProjectSchedule::createMenusAndToolbars() {
     mnuExport = file->addMenu(tr("&Export"));
     mnuExport->addActions({btnExportExcel, btnExportHTML, btnExportXML, btnExportTextFile});
     file->addAction(btnPrint);
+    file->addSeparator();
+    file->addActions({btnBackupData, btnRestoreData}); // backup and restore
     file->addSeparator();
     file->addAction(btnExit);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
@@ -293,6 +303,9 @@ void TfrmProjectSchedule::FormCreate() {
     // 3. Only administrators delete projects.
     if (!dmGlobals->CurrentUserIsAdmin)
         btnDeleteProject->setEnabled(false);
+    // Only administrators restore data; others do not see the command.
+    btnRestoreData->setEnabled(dmGlobals->CurrentUserIsAdmin);
+    btnRestoreData->setVisible(dmGlobals->CurrentUserIsAdmin);
     // 4. The user's default project, when it still exists.
     dmProjects->dbProjects->locate(QStringLiteral("Project ID"),
                                    dmGlobals->CurrentUserDefaultProjectID);
@@ -375,7 +388,7 @@ void TfrmProjectSchedule::showEvent(QShowEvent* event) {
 void TfrmProjectSchedule::closeEvent(QCloseEvent* event) {
     // Settings that cannot be stored must not keep the program from ending:
     // the first failure is shown and keeps the window, the next close goes.
-    if (settingsStoreFailed_) {
+    if (settingsStoreFailed_ || dataRestored_) {
         event->accept();
         return;
     }
@@ -533,4 +546,22 @@ void TfrmProjectSchedule::btnPrintClick() {
 }
 void TfrmProjectSchedule::btnCopyToClipboardClick() {
     ScheduleClipboard::copyGrid(*fraTaskList->gridSchedule);
+}
+
+// ---- backup and restore ----
+void TfrmProjectSchedule::btnBackupDataClick() {
+    BackupCommands::backUpData(this, dmGlobals->dataFolder());
+}
+
+void TfrmProjectSchedule::btnRestoreDataClick() {
+    if (!dmGlobals->CurrentUserIsAdmin)
+        return;
+    // Nothing re-reads the folder while it may be replaced.
+    dmGlobals->changeWatcher->stop();
+    if (BackupCommands::restoreData(this, dmGlobals->dataFolder())) {
+        dataRestored_ = true;
+        close();
+        return;
+    }
+    dmGlobals->changeWatcher->start();
 }

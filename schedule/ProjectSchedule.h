@@ -52,6 +52,10 @@ public:
     QAction* btnExportXML = nullptr;
     QAction* btnExportTextFile = nullptr;
     QAction* btnPrint = nullptr;
+    // ---- backup and restore (restore: administrators only) ----
+    QAction* btnBackupData = nullptr;
+    QAction* btnRestoreData = nullptr;
+    // ----
     QAction* btnExit = nullptr;
     QAction* btnUndo = nullptr; // "&Undo <what>": this user's own task changes
     QAction* btnRedo = nullptr;
@@ -152,6 +156,13 @@ private:
     void btnExportTextFileClick();
     void btnPrintClick();
     void btnCopyToClipboardClick();
+    // ---- backup and restore ----
+    void btnBackupDataClick();
+    void btnRestoreDataClick();
+    // After a restore this copy's tables are the replaced files: it closes
+    // without writing anything, not even the window settings.
+    bool dataRestored_ = false;
+    // ----
 
     bool shown_ = false;
     bool settingsStoreFailed_ = false; // a close that failed to store lets the next one go

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev qt6-svg-dev
   libsqlcipher-dev sqlcipher sqlite3
   qt6-l10n-tools qt6-translations-l10n
-  libsodium-dev libxlsxwriter-dev libdw-dev libelf-dev
+  libsodium-dev libarchive-dev libxlsxwriter-dev libdw-dev libelf-dev
   postgresql libpq-dev
   fonts-dejavu-core xvfb xdotool x11-utils xauth poppler-utils unzip imagemagick python3
   dbus dbus-x11 at-spi2-core python3-pyatspi

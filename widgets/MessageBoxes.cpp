@@ -115,6 +115,17 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& fil
     return dlg.selectedFiles().constFirst();
 }
 
+QString openFileName(QWidget* parent, const QString& caption, const QString& filter) {
+    if (!fileNames().isEmpty())
+        return fileNames().takeFirst();
+    QFileDialog dlg(parent, caption, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
 void pushAnswer(Answer a) {
     answers().append(a);
 }

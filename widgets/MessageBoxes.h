@@ -32,9 +32,12 @@ int choose(QWidget* parent, const QString& caption, const QString& text, const Q
 
 // Save dialog; returns the chosen path or an empty string when cancelled.
 // `filter` is in Qt's form ("Excel Files (*.xlsx);;All Files (*)");
-// `suggestedName` is the file name the dialog offers.
+// `suggestedName` is the file name (or a path) the dialog offers.
 QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                      const QString& defaultSuffix, const QString& suggestedName = {});
+// Open dialog for an existing file; empty when cancelled. Answered from the
+// same queue as saveFileName.
+QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
 
 // ---- test seam ----
 struct Shown {

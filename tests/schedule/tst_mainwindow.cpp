@@ -78,6 +78,8 @@ private slots:
         row("btnExportExcel", "to E&xcel...", "to Excel");
         row("btnExportTextFile", "to a &Text File...", "to a Text File");
         row("btnPrint", "&Print...", "Print", "Ctrl+P");
+        row("btnBackupData", "&Back Up Data...", "Back Up Data");
+        row("btnRestoreData", "&Restore Data...", "Restore Data");
         row("btnExit", "E&xit", "Exit");
         row("btnUndo", "&Undo", "Undo", "Ctrl+Z");
         row("btnRedo", "&Redo", "Redo", "Ctrl+Shift+Z");
@@ -129,7 +131,8 @@ private slots:
         }
         QCOMPARE(titles,
                  (QStringList{"&File", "&Edit", "&View", "T&ask", "&Projects", "&Tools", "&Help"}));
-        QCOMPARE(menus.at(0), (QStringList{"[&Export]", "btnPrint", "|", "btnExit"}));
+        QCOMPARE(menus.at(0), (QStringList{"[&Export]", "btnPrint", "|", "btnBackupData",
+                                           "btnRestoreData", "|", "btnExit"}));
         QCOMPARE(
             entries(win_->mnuExport->actions()),
             (QStringList{"btnExportExcel", "btnExportHTML", "btnExportXML", "btnExportTextFile"}));

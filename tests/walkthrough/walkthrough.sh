@@ -582,6 +582,30 @@ grep -qF "<title>Project: $PROJECT</title>" "$work/export/schedule.html" || fail
 python3 "$here/check_exports.py" same-table "$work/export/schedule.html" "$work/export/schedule-again.html" ||
     fail "the schedule after the restart differs from the one before"
 
+# ================================================================ backup: the nightly command, read without the program
+step "backup: pelloran --backup with no display (unzip, sqlite3, sqlcipher, python's json)"
+backup=$work/export/nightly.zip
+(
+    cd "$work/app"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+        LSAN_OPTIONS=suppressions=$here/../lsan.supp:print_suppressions=0 \
+        ./pelloran --backup "$backup"
+) 2>"$work/backup.err" || fail "pelloran --backup failed: $(cat "$work/backup.err")"
+unzip -tq "$backup" >/dev/null || fail "$backup is not a sound zip file"
+mkdir -p "$work/backup"
+unzip -qo "$backup" -d "$work/backup"
+expect "backup: its tasks" "$(sqlite3 -batch -noheader "$work/backup/Tasks.db" 'select count(*) from Tasks')" 2
+if sqlite3 -batch "$work/backup/Developers.db" 'select count(*) from Developers' >/dev/null 2>&1; then
+    fail "the backup's Developers.db can be read without its key"
+fi
+expect "backup: its users" "$(sqlcipher -batch -noheader -cmd "PRAGMA key='velvetquarry'" \
+    "$work/backup/Developers.db" 'select LoginName from Developers')" "$LOGIN"
+expect "backup: its manifest" "$(python3 -c 'import json, sys
+m = json.load(open(sys.argv[1]))
+print(" ".join("%s=%d" % (t["table"], t["rows"]) for t in m["tables"]))' "$work/backup/manifest.json")" \
+    "Developers=1 Features=1 History=6 Projects=1 Tasks=2"
+# ================================================================ end of backup
 # ================================================================ a working session (screenshot; screen reader)
 # A third start on a project with several features, in a window of a size
 # people work in, with a task's history open: its picture is the README's

@@ -1,0 +1,65 @@
+#include "app/BackupCommand.h"
+
+#include "data/Backup.h"
+#include "data/FolderLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+void sayFailed(const QString& why) {
+    // One line, whatever the message holds, so a job's log stays readable.
+    const QString line = QStringLiteral("pelloran: backup failed: ") +
+                         QString(why).replace(u'\n', u' ').simplified();
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+} // namespace
+
+BackupRequest backupRequest(const QStringList& arguments) {
+    BackupRequest request;
+    const QString option = QStringLiteral("--backup");
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        QString value;
+        if (a == option) {
+            value = i + 1 < arguments.size() ? arguments[++i] : QString();
+        } else if (a.startsWith(option + u'=')) {
+            value = a.mid(option.size() + 1);
+        } else {
+            continue;
+        }
+        request.asked = true;
+        if (value.isEmpty()) {
+            request.error = QStringLiteral("--backup needs the path of the backup file to write.");
+            return request;
+        }
+        request.archive = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+    }
+    return request;
+}
+
+int runBackupCommand(const QString& dataFolder, const QString& archive) {
+    if (!QFileInfo(dataFolder).isDir()) {
+        sayFailed(QStringLiteral("the data folder ") + dataFolder +
+                  QStringLiteral(" does not exist."));
+        return kBackupFailed;
+    }
+    try {
+        // A restore must not replace the files while they are being copied.
+        if (!FolderLock::holdForThisRun(dataFolder)) {
+            sayFailed(QStringLiteral("a restore of the data folder ") + dataFolder +
+                      QStringLiteral(" is under way."));
+            return kBackupFailed;
+        }
+        Backup::makeBackup(dataFolder, archive);
+        FolderLock::releaseForThisRun();
+        return kBackupWritten;
+    } catch (const std::exception& e) {
+        FolderLock::releaseForThisRun();
+        const auto* own = dynamic_cast<const PelloranError*>(&e);
+        sayFailed(own ? own->message() : QString::fromLocal8Bit(e.what()));
+        return kBackupFailed;
+    }
+}
