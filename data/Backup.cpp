@@ -1,5 +1,6 @@
 #include "data/Backup.h"
 
+#include "data/BusyWait.h"
 #include "data/DbConnection.h"
 #include "data/FolderLock.h"
 #include "data/TableStructures.h"
@@ -69,7 +70,7 @@ public:
             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot be opened"));
-        sqlite3_busy_timeout(db_, DbConnection::kBusyTimeoutMs);
+        sqlite3_busy_timeout(db_, BusyWait::timeoutMs());
         if (!key.isEmpty()) {
             QString k = key;
             k.replace(u'\'', QStringLiteral("''"));
