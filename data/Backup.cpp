@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -69,7 +70,7 @@ public:
         const int flags =
             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot be opened"));
+            fail(QCoreApplication::translate("Backup", "The table file cannot be opened: %1"));
         sqlite3_busy_timeout(db_, BusyWait::timeoutMs());
         if (!key.isEmpty()) {
             QString k = key;
@@ -102,14 +103,14 @@ public:
 
     void exec(const QString& sql) {
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot be read"));
+            fail(QCoreApplication::translate("Backup", "The table file cannot be read: %1"));
     }
     // The first column of every row of a query.
     QStringList column(const QString& sql, const QVariantList& params = {}) {
         sqlite3_stmt* st = nullptr;
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot be read"));
+            fail(QCoreApplication::translate("Backup", "The table file cannot be read: %1"));
         for (int i = 0; i < params.size(); ++i) {
             const QByteArray v = params[i].toString().toUtf8();
             sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -120,14 +121,14 @@ public:
             rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
-            fail(QStringLiteral("cannot be read"));
+            fail(QCoreApplication::translate("Backup", "The table file cannot be read: %1"));
         return rows;
     }
-    [[noreturn]] void fail(const QString& what) const {
+    // `text` has its last place holder left for the engine's own message.
+    [[noreturn]] void fail(const QString& text) const {
         const QString msg =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-        throw DataError(QStringLiteral("The table file ") + what + QStringLiteral(": ") + msg,
-                        file_);
+        throw DataError(text.arg(msg), file_);
     }
 
 private:
@@ -139,8 +140,8 @@ private:
 QByteArray sha256Of(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw BackupError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
-                          f.errorString());
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot read %1: %2").arg(path, f.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result().toHex();
@@ -168,9 +169,9 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
     const QList<TableDef>& defs = allTableDefs();
     for (const TableDef& t : defs)
         if (!tablePresent(dataFolder, t))
-            throw BackupError(QStringLiteral("The table ") + t.name +
-                              QStringLiteral(" is missing from the data folder ") + dataFolder +
-                              u'.');
+            throw BackupError(QCoreApplication::translate(
+                                  "Backup", "The table %1 is missing from the data folder %2.")
+                                  .arg(t.name, dataFolder));
     // Every copy of the program has Tasks as its main file, attaches the
     // plain tables in the order of the table list and the encrypted one
     // last, when first named; a writer locks the files for its commit in
@@ -201,8 +202,9 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
         const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
-            source.fail(QStringLiteral("of the table ") + t->name +
-                        QStringLiteral(" cannot be opened"));
+            source.fail(QCoreApplication::translate(
+                            "Backup", "The table file of the table %1 cannot be opened: %2")
+                            .arg(t->name));
     }
 
     // One statement reads all five files, so the read locks are taken in
@@ -217,7 +219,8 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
     const QStringList row = source.column(counts);
     const QStringList numbers = row.value(0).split(u',');
     if (numbers.size() != order.size())
-        throw BackupError(QStringLiteral("The tables could not be counted."));
+        throw BackupError(
+            QCoreApplication::translate("Backup", "The tables could not be counted."));
 
     Manifest m;
     for (int i = 0; i < order.size(); ++i) {
@@ -228,14 +231,15 @@ Manifest copyTables(const QString& dataFolder, const QString& into) {
             sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(),
                                                     schemaOf(t).toUtf8().constData());
             if (!b)
-                copy.fail(QStringLiteral("copy of the table ") + t->name +
-                          QStringLiteral(" cannot be started"));
+                copy.fail(QCoreApplication::translate(
+                              "Backup", "The table file copy of the table %1 cannot be started: %2")
+                              .arg(t->name));
             const int rc = sqlite3_backup_step(b, -1);
             sqlite3_backup_finish(b);
             if (rc != SQLITE_DONE)
-                throw BackupError(QStringLiteral("The table ") + t->name +
-                                  QStringLiteral(" could not be copied: ") +
-                                  QString::fromUtf8(sqlite3_errstr(rc)));
+                throw BackupError(
+                    QCoreApplication::translate("Backup", "The table %1 could not be copied: %2")
+                        .arg(t->name, QString::fromUtf8(sqlite3_errstr(rc))));
         }
         TableCopy c;
         c.table = t->name;
@@ -278,8 +282,9 @@ QByteArray manifestJson(const Manifest& m) {
 }
 
 [[noreturn]] void damaged(const QString& archivePath, const QString& why) {
-    throw BackupError(QStringLiteral("The backup file ") + archivePath +
-                      QStringLiteral(" cannot be restored: ") + why);
+    throw BackupError(
+        QCoreApplication::translate("Backup", "The backup file %1 cannot be restored: %2")
+            .arg(archivePath, why));
 }
 
 bool isWholeNumber(const QJsonValue& v) {
@@ -290,18 +295,21 @@ Manifest parseManifest(const QString& archivePath, const QByteArray& json) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
-        damaged(archivePath, QStringLiteral("its list of contents is not readable."));
+        damaged(archivePath,
+                QCoreApplication::translate("Backup", "its list of contents is not readable."));
     const QJsonObject root = doc.object();
     if (root.value(QStringLiteral("format")).toString() != kFormatName)
-        damaged(archivePath, QStringLiteral("it is not a Pelloran backup."));
+        damaged(archivePath, QCoreApplication::translate("Backup", "it is not a Pelloran backup."));
     if (root.value(QStringLiteral("formatVersion")).toInt() != kFormatVersion)
-        damaged(archivePath, QStringLiteral("it was made by a version of Pelloran that writes "
-                                            "backups in another form."));
+        damaged(archivePath,
+                QCoreApplication::translate("Backup", "it was made by a version of Pelloran that "
+                                                      "writes backups in another form."));
     Manifest m;
     m.programVersion = root.value(QStringLiteral("programVersion")).toString();
     m.taken = QDateTime::fromString(root.value(QStringLiteral("taken")).toString(), Qt::ISODate);
     if (!m.taken.isValid())
-        damaged(archivePath, QStringLiteral("its list of contents has no valid time."));
+        damaged(archivePath,
+                QCoreApplication::translate("Backup", "its list of contents has no valid time."));
     const QJsonArray tables = root.value(QStringLiteral("tables")).toArray();
     for (const TableDef& t : allTableDefs()) {
         bool found = false;
@@ -314,9 +322,10 @@ Manifest parseManifest(const QString& archivePath, const QByteArray& json) {
             const QString sha = o.value(QStringLiteral("sha256")).toString();
             if (found || o.value(QStringLiteral("file")).toString() != t.fileName() ||
                 !isWholeNumber(rows) || !isWholeNumber(bytes) || sha.size() != 64)
-                damaged(archivePath, QStringLiteral("its list of contents is not valid for the "
-                                                    "table ") +
-                                         t.name + u'.');
+                damaged(archivePath,
+                        QCoreApplication::translate(
+                            "Backup", "its list of contents is not valid for the table %1.")
+                            .arg(t.name));
             found = true;
             TableCopy c;
             c.table = t.name;
@@ -327,12 +336,14 @@ Manifest parseManifest(const QString& archivePath, const QByteArray& json) {
             m.tables << c;
         }
         if (!found)
-            damaged(archivePath, QStringLiteral("its list of contents does not name the table ") +
-                                     t.name + u'.');
+            damaged(archivePath, QCoreApplication::translate(
+                                     "Backup", "its list of contents does not name the table %1.")
+                                     .arg(t.name));
     }
     if (tables.size() != allTableDefs().size())
-        damaged(archivePath, QStringLiteral("its list of contents names tables Pelloran does "
-                                            "not have."));
+        damaged(archivePath,
+                QCoreApplication::translate(
+                    "Backup", "its list of contents names tables Pelloran does not have."));
     return m;
 }
 
@@ -352,7 +363,7 @@ struct Entry {
 
 QString archiveError(archive* a) {
     const char* s = archive_error_string(a);
-    return s ? QString::fromLocal8Bit(s) : QStringLiteral("unknown error");
+    return s ? QString::fromLocal8Bit(s) : QCoreApplication::translate("Backup", "unknown error");
 }
 
 // Reads every entry of the archive. Table files go to `into`, the manifest
@@ -377,27 +388,32 @@ Manifest extractBackup(const QString& archivePath, const QString& into) {
             QString::fromUtf8(archive_entry_pathname_utf8(e) ? archive_entry_pathname_utf8(e)
                                                              : archive_entry_pathname(e));
         if (!allowed.contains(name) || archive_entry_filetype(e) != AE_IFREG)
-            damaged(archivePath, QStringLiteral("it holds \"") + name +
-                                     QStringLiteral("\", which is not part of a Pelloran backup."));
+            damaged(archivePath,
+                    QCoreApplication::translate(
+                        "Backup", "it holds \"%1\", which is not part of a Pelloran backup.")
+                        .arg(name));
         if (seen.contains(name))
             damaged(archivePath,
-                    QStringLiteral("it holds \"") + name + QStringLiteral("\" twice."));
+                    QCoreApplication::translate("Backup", "it holds \"%1\" twice.").arg(name));
         seen.insert(name);
         const bool isManifest = name == kManifestName;
         QFile out(QDir(into).filePath(name));
         if (!isManifest && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw BackupError(QStringLiteral("Cannot unpack the backup into ") + into +
-                              QStringLiteral(": ") + out.errorString());
+            throw BackupError(
+                QCoreApplication::translate("Backup", "Cannot unpack the backup into %1: %2")
+                    .arg(into, out.errorString()));
         char buf[1 << 16];
         la_ssize_t n;
         while ((n = archive_read_data(r.a, buf, sizeof buf)) > 0) {
             if (isManifest) {
                 manifest.append(buf, n);
                 if (manifest.size() > kMaxManifestBytes)
-                    damaged(archivePath, QStringLiteral("its list of contents is too large."));
+                    damaged(archivePath, QCoreApplication::translate(
+                                             "Backup", "its list of contents is too large."));
             } else if (out.write(buf, n) != n) {
-                throw BackupError(QStringLiteral("Cannot unpack the backup into ") + into +
-                                  QStringLiteral(": ") + out.errorString());
+                throw BackupError(
+                    QCoreApplication::translate("Backup", "Cannot unpack the backup into %1: %2")
+                        .arg(into, out.errorString()));
             }
         }
         if (n < 0)
@@ -410,11 +426,12 @@ Manifest extractBackup(const QString& archivePath, const QString& into) {
     if (rc != ARCHIVE_EOF)
         damaged(archivePath, archiveError(r.a));
     if (!seen.contains(kManifestName))
-        damaged(archivePath, QStringLiteral("it has no list of contents."));
+        damaged(archivePath, QCoreApplication::translate("Backup", "it has no list of contents."));
     for (const QString& name : allowed)
         if (!seen.contains(name))
-            damaged(archivePath, QStringLiteral("the table file ") + name +
-                                     QStringLiteral(" is missing from it."));
+            damaged(archivePath,
+                    QCoreApplication::translate("Backup", "the table file %1 is missing from it.")
+                        .arg(name));
     return parseManifest(archivePath, manifest);
 }
 
@@ -425,35 +442,37 @@ void checkUnpacked(const QString& archivePath, const QString& folder, const Mani
     for (const TableCopy& c : m.tables) {
         const QString path = QDir(folder).filePath(c.file);
         if (QFileInfo(path).size() != c.bytes || sha256Of(path) != c.sha256)
-            damaged(archivePath, QStringLiteral("the table file ") + c.file +
-                                     QStringLiteral(" in it was changed or damaged."));
+            damaged(archivePath, QCoreApplication::translate(
+                                     "Backup", "the table file %1 in it was changed or damaged.")
+                                     .arg(c.file));
         const TableDef* def = findTableDef(c.table);
         try {
             Db db(path, false, def->encrypted ? kTablePassword : QString());
             const QStringList check = db.column(QStringLiteral("PRAGMA integrity_check"));
             if (check != QStringList{QStringLiteral("ok")})
-                damaged(archivePath, QStringLiteral("the table file ") + c.file +
-                                         QStringLiteral(" in it is damaged: ") +
-                                         check.join(QStringLiteral("; ")));
+                damaged(archivePath, QCoreApplication::translate(
+                                         "Backup", "the table file %1 in it is damaged: %2")
+                                         .arg(c.file, check.join(QStringLiteral("; "))));
             const QStringList count =
                 db.column(QStringLiteral("SELECT count(*) FROM ") + quotedName(def->name));
             if (count.value(0).toLongLong() != c.rows)
-                damaged(archivePath, QStringLiteral("the table ") + c.table +
-                                         QStringLiteral(" in it holds %1 rows, its list of "
-                                                        "contents says %2.")
-                                             .arg(count.value(0))
-                                             .arg(c.rows));
+                damaged(archivePath, QCoreApplication::translate(
+                                         "Backup", "the table %1 in it holds %2 rows, its list of "
+                                                   "contents says %3.")
+                                         .arg(c.table, count.value(0), QString::number(c.rows)));
         } catch (const DataError& e) {
-            damaged(archivePath, QStringLiteral("the table file ") + c.file +
-                                     QStringLiteral(" in it cannot be read: ") + e.message());
+            damaged(archivePath, QCoreApplication::translate(
+                                     "Backup", "the table file %1 in it cannot be read: %2")
+                                     .arg(c.file, e.message()));
         }
     }
 }
 
 Manifest readBackup(const QString& archivePath, const QString& into) {
     if (!QFileInfo(archivePath).isFile())
-        throw BackupError(QStringLiteral("The backup file ") + archivePath +
-                          QStringLiteral(" does not exist."));
+        throw BackupError(
+            QCoreApplication::translate("Backup", "The backup file %1 does not exist.")
+                .arg(archivePath));
     const Manifest m = extractBackup(archivePath, into);
     checkUnpacked(archivePath, into, m);
     return m;
@@ -467,8 +486,9 @@ void writeInPlace(const QString& archivePath, const QList<ArchiveEntry>& entries
     QTemporaryFile temp(target.absolutePath() + u'/' + target.fileName() +
                         QStringLiteral(".XXXXXX.part"));
     if (!temp.open())
-        throw BackupError(QStringLiteral("Cannot write the backup file ") + archivePath +
-                          QStringLiteral(": ") + temp.errorString());
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot write the backup file %1: %2")
+                .arg(archivePath, temp.errorString()));
     const QString tempPath = temp.fileName();
     temp.close();
     writeArchive(tempPath, entries);
@@ -476,8 +496,9 @@ void writeInPlace(const QString& archivePath, const QList<ArchiveEntry>& entries
     check(tempPath);
     if (std::rename(QFile::encodeName(tempPath).constData(),
                     QFile::encodeName(archivePath).constData()) != 0)
-        throw BackupError(QStringLiteral("Cannot write the backup file ") + archivePath +
-                          QStringLiteral(": ") + systemError());
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot write the backup file %1: %2")
+                .arg(archivePath, systemError()));
     temp.setAutoRemove(false);
     syncFolder(target.absolutePath());
 }
@@ -496,7 +517,7 @@ qint64 Manifest::rows(const QString& table) const {
 }
 
 QString fileFilter() {
-    return QStringLiteral("Pelloran Backups (*.zip);;All Files (*)");
+    return QCoreApplication::translate("Backup", "Pelloran Backups (*.zip);;All Files (*)");
 }
 
 QString defaultFileName(const QDateTime& when) {
@@ -519,8 +540,9 @@ QString freeFileName(const QString& path) {
 void writeArchive(const QString& path, const QList<ArchiveEntry>& entries) {
     WriteArchive w;
     auto fail = [&] {
-        throw BackupError(QStringLiteral("Cannot write the backup file ") + path +
-                          QStringLiteral(": ") + archiveError(w.a));
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot write the backup file %1: %2")
+                .arg(path, archiveError(w.a)));
     };
     if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
         archive_write_zip_set_compression_deflate(w.a) != ARCHIVE_OK ||
@@ -530,8 +552,8 @@ void writeArchive(const QString& path, const QList<ArchiveEntry>& entries) {
     for (const ArchiveEntry& entry : entries) {
         QFile source(entry.sourceFile);
         if (!entry.sourceFile.isEmpty() && !source.open(QIODevice::ReadOnly))
-            throw BackupError(QStringLiteral("Cannot read ") + entry.sourceFile +
-                              QStringLiteral(": ") + source.errorString());
+            throw BackupError(QCoreApplication::translate("Backup", "Cannot read %1: %2")
+                                  .arg(entry.sourceFile, source.errorString()));
         Entry e;
         archive_entry_set_pathname_utf8(e.e, entry.name.toUtf8().constData());
         archive_entry_set_filetype(e.e, AE_IFREG);
@@ -553,8 +575,8 @@ void writeArchive(const QString& path, const QList<ArchiveEntry>& entries) {
             while ((n = source.read(buf, sizeof buf)) > 0)
                 put(buf, n);
             if (n < 0)
-                throw BackupError(QStringLiteral("Cannot read ") + entry.sourceFile +
-                                  QStringLiteral(": ") + source.errorString());
+                throw BackupError(QCoreApplication::translate("Backup", "Cannot read %1: %2")
+                                      .arg(entry.sourceFile, source.errorString()));
         }
     }
     if (archive_write_close(w.a) != ARCHIVE_OK)
@@ -588,8 +610,9 @@ QList<ArchiveEntry> readArchive(const QString& path) {
 Manifest makeBackup(const QString& dataFolder, const QString& archivePath) {
     QTemporaryDir work;
     if (!work.isValid())
-        throw BackupError(QStringLiteral("Cannot make a folder for the backup's files: ") +
-                          work.errorString());
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot make a folder for the backup's files: %1")
+                .arg(work.errorString()));
     Manifest m = copyTables(dataFolder, work.path());
     m.programVersion = QStringLiteral(PELLORAN_FILE_VERSION);
     m.taken = QDateTime::currentDateTimeUtc();
@@ -600,8 +623,9 @@ Manifest makeBackup(const QString& dataFolder, const QString& archivePath) {
     writeInPlace(archivePath, entries, [](const QString& written) {
         QTemporaryDir check;
         if (!check.isValid())
-            throw BackupError(QStringLiteral("Cannot make a folder to check the backup: ") +
-                              check.errorString());
+            throw BackupError(QCoreApplication::translate(
+                                  "Backup", "Cannot make a folder to check the backup: %1")
+                                  .arg(check.errorString()));
         readBackup(written, check.path());
     });
     return m;
@@ -610,8 +634,9 @@ Manifest makeBackup(const QString& dataFolder, const QString& archivePath) {
 Manifest verifyBackup(const QString& archivePath) {
     QTemporaryDir work;
     if (!work.isValid())
-        throw BackupError(QStringLiteral("Cannot make a folder to check the backup: ") +
-                          work.errorString());
+        throw BackupError(
+            QCoreApplication::translate("Backup", "Cannot make a folder to check the backup: %1")
+                .arg(work.errorString()));
     return readBackup(archivePath, work.path());
 }
 
@@ -626,8 +651,9 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
     // rename on the same file system.
     QTemporaryDir stage(QDir(dataFolder).filePath(QStringLiteral(".restore-XXXXXX")));
     if (!stage.isValid())
-        throw BackupError(QStringLiteral("Cannot unpack the backup into the data folder ") +
-                          dataFolder + QStringLiteral(": ") + stage.errorString());
+        throw BackupError(QCoreApplication::translate(
+                              "Backup", "Cannot unpack the backup into the data folder %1: %2")
+                              .arg(dataFolder, stage.errorString()));
     RestoreResult result;
     result.restored = readBackup(archivePath, stage.path());
 
@@ -677,13 +703,14 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& dataFolde
     // failure part way moves everything back.
     const QString aside = QDir(stage.path()).filePath(QStringLiteral("old"));
     if (!QDir().mkpath(aside))
-        throw BackupError(QStringLiteral("Cannot prepare the restore in ") + stage.path());
+        throw BackupError(QCoreApplication::translate("Backup", "Cannot prepare the restore in %1")
+                              .arg(stage.path()));
     QList<QPair<QString, QString>> moved; // from, to
     auto move = [&](const QString& from, const QString& to) {
         if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) !=
             0)
-            throw BackupError(QStringLiteral("Cannot move ") + from + QStringLiteral(" to ") + to +
-                              QStringLiteral(": ") + systemError());
+            throw BackupError(QCoreApplication::translate("Backup", "Cannot move %1 to %2: %3")
+                                  .arg(from, to, systemError()));
         moved.append({from, to});
     };
     try {

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,9 @@ std::unique_ptr<FolderLock> FolderLock::tryLock(const QString& dataFolder, Mode 
     // Never truncated or written: the file only carries the lock.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw DataError(QStringLiteral("Cannot open the lock file of the data folder: ") +
-                            QString::fromLocal8Bit(std::strerror(errno)),
+        throw DataError(QCoreApplication::translate(
+                            "FolderLock", "Cannot open the lock file of the data folder: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))),
                         path);
     int rc;
     do
@@ -41,8 +43,8 @@ std::unique_ptr<FolderLock> FolderLock::tryLock(const QString& dataFolder, Mode 
         ::close(fd);
         if (err == EWOULDBLOCK)
             return nullptr;
-        throw DataError(QStringLiteral("Cannot lock the data folder: ") +
-                            QString::fromLocal8Bit(std::strerror(err)),
+        throw DataError(QCoreApplication::translate("FolderLock", "Cannot lock the data folder: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(err))),
                         path);
     }
     return std::unique_ptr<FolderLock>(new FolderLock(QDir::cleanPath(dataFolder), mode, fd));
@@ -138,9 +140,12 @@ QStringList FolderLock::otherHolders(const QString& dataFolder) {
 
 QString FolderLock::inUseMessage(const QStringList& holders) {
     if (holders.isEmpty())
-        return QStringLiteral("Another copy of Pelloran is using the data folder. Ask everyone "
-                              "to close Pelloran, then try again.");
-    return QStringLiteral("Another copy of Pelloran is using the data folder (%1). Ask everyone "
-                          "to close Pelloran, then try again.")
+        return QCoreApplication::translate("FolderLock",
+                                           "Another copy of Pelloran is using the data folder. "
+                                           "Ask everyone to close Pelloran, then try again.");
+    // Each holder is "user on host since HH:mm" as that copy wrote it.
+    return QCoreApplication::translate(
+               "FolderLock", "Another copy of Pelloran is using the data folder (%1). Ask everyone "
+                             "to close Pelloran, then try again.")
         .arg(holders.join(QStringLiteral("; ")));
 }

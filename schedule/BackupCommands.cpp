@@ -5,6 +5,7 @@
 #include "widgets/MessageBoxes.h"
 #include "widgets/WaitCursor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -21,26 +22,31 @@ QString when(const QDateTime& taken) {
 void backUpData(QWidget* parent, const QString& dataFolder) {
     const QString proposed =
         QDir::home().filePath(Backup::defaultFileName(QDateTime::currentDateTime()));
-    const QString path = Msg::saveFileName(parent, QStringLiteral("Back Up Data"),
-                                           Backup::fileFilter(), Backup::kSuffix, proposed);
+    const QString path =
+        Msg::saveFileName(parent, QCoreApplication::translate("BackupCommands", "Back Up Data"),
+                          Backup::fileFilter(), Backup::kSuffix, proposed);
     if (path.isEmpty())
         return;
     try {
         const WaitCursor wait;
         Backup::makeBackup(dataFolder, path);
     } catch (const PelloranError& e) {
-        Msg::error(parent, QStringLiteral("The data could not be backed up. No backup file was "
-                                          "written, and a file of that name was left as it "
-                                          "was.\n\n") +
-                               e.message());
+        Msg::error(parent, QCoreApplication::translate(
+                               "BackupCommands",
+                               "The data could not be backed up. No backup file was written, "
+                               "and a file of that name was left as it was.\n\n%1")
+                               .arg(e.message()));
         return;
     }
-    Msg::information(parent, QStringLiteral("The data was backed up to \"%1\".").arg(path));
+    Msg::information(
+        parent, QCoreApplication::translate("BackupCommands", "The data was backed up to \"%1\".")
+                    .arg(path));
 }
 
 bool restoreData(QWidget* parent, const QString& dataFolder) {
     const QString path =
-        Msg::openFileName(parent, QStringLiteral("Restore Data"), Backup::fileFilter());
+        Msg::openFileName(parent, QCoreApplication::translate("BackupCommands", "Restore Data"),
+                          Backup::fileFilter());
     if (path.isEmpty())
         return false;
     Backup::Manifest manifest;
@@ -48,16 +54,20 @@ bool restoreData(QWidget* parent, const QString& dataFolder) {
         const WaitCursor wait;
         manifest = Backup::verifyBackup(path);
     } catch (const PelloranError& e) {
-        Msg::error(parent, e.message() + QStringLiteral("\n\nNothing was changed."));
+        Msg::error(parent,
+                   QCoreApplication::translate("BackupCommands", "%1\n\nNothing was changed.")
+                       .arg(e.message()));
         return false;
     }
     const QString keep = Backup::freeFileName(QFileInfo(path).dir().filePath(
         Backup::beforeRestoreFileName(QDateTime::currentDateTime())));
-    if (!Msg::confirm(parent, QStringLiteral("Replace all data with the backup taken on %1 "
-                                             "(Pelloran %2)?\n\nThe data as it is now will be "
-                                             "kept in \"%3\". Pelloran will close after the "
-                                             "restore.")
-                                  .arg(when(manifest.taken), manifest.programVersion, keep)))
+    if (!Msg::confirm(parent,
+                      QCoreApplication::translate("BackupCommands",
+                                                  "Replace all data with the backup taken on %1 "
+                                                  "(Pelloran %2)?\n\nThe data as it is now will be "
+                                                  "kept in \"%3\". Pelloran will close after the "
+                                                  "restore.")
+                          .arg(when(manifest.taken), manifest.programVersion, keep)))
         return false;
 
     // This copy uses the folder too: its own shared lock must go first.
@@ -70,18 +80,25 @@ bool restoreData(QWidget* parent, const QString& dataFolder) {
     } catch (const PelloranError& e) {
         if (!heldBefore.isEmpty())
             FolderLock::holdForThisRun(heldBefore, 0);
-        Msg::error(parent, e.message() + QStringLiteral("\n\nNothing was changed."));
+        Msg::error(parent,
+                   QCoreApplication::translate("BackupCommands", "%1\n\nNothing was changed.")
+                       .arg(e.message()));
         return false;
     }
     const QString kept =
         result.keptComplete
-            ? QStringLiteral("The data as it was before is kept in \"%1\".").arg(result.keptArchive)
-            : QStringLiteral("The files as they were before could not be read as a whole; they "
-                             "are kept as found in \"%1\".")
+            ? QCoreApplication::translate("BackupCommands",
+                                          "The data as it was before is kept in \"%1\".")
+                  .arg(result.keptArchive)
+            : QCoreApplication::translate(
+                  "BackupCommands",
+                  "The files as they were before could not be read as a whole; they "
+                  "are kept as found in \"%1\".")
                   .arg(result.keptArchive);
-    Msg::information(parent, QStringLiteral("The data was restored from the backup taken on "
-                                            "%1.\n\n%2\n\nPelloran will now close. Start it "
-                                            "again to work with the restored data.")
+    Msg::information(parent, QCoreApplication::translate(
+                                 "BackupCommands", "The data was restored from the backup taken on "
+                                                   "%1.\n\n%2\n\nPelloran will now close. Start it "
+                                                   "again to work with the restored data.")
                                  .arg(when(result.restored.taken), kept));
     return true;
 }

@@ -705,9 +705,9 @@ bool writeFile(const DataGrid& grid, Format format, const QString& path, const Q
 
 bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QString& projectName) {
     const FormatInfo info = formatInfo(format);
-    QString path = Msg::saveFileName(parent, QCoreApplication::translate("ScheduleExport", "Save As"),
-                                     info.filter, info.suffix,
-                                     portableFileName(projectName) + u'.' + info.suffix);
+    QString path = Msg::saveFileName(
+        parent, QCoreApplication::translate("ScheduleExport", "Save As"), info.filter, info.suffix,
+        portableFileName(projectName) + u'.' + info.suffix);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty()) {
@@ -716,7 +716,8 @@ bool exportGrid(QWidget* parent, const DataGrid& grid, Format format, const QStr
         path += info.suffix;
     }
     try {
-        WorkProgress progress(parent, QStringLiteral("Exporting the schedule..."));
+        WorkProgress progress(
+            parent, QCoreApplication::translate("ScheduleExport", "Exporting the schedule..."));
         if (!writeFile(grid, format, path, projectName, progress.callback()))
             return false;
     } catch (const ExportError& e) {

@@ -367,7 +367,7 @@ bool printWithDialog(QWidget* parent, QPrinter& printer, const QString& title,
         return true;
     if (result != QDialog::Accepted)
         return false;
-    WorkProgress progress(parent, QStringLiteral("Printing..."));
+    WorkProgress progress(parent, QCoreApplication::translate("SchedulePrint", "Printing..."));
     try {
         return printSafely(printer, [&](QPrinter& target) {
                    return paint(target, progress.callback());

@@ -222,6 +222,77 @@ COMMON = {
  '&Delete User': 'Benutzer &löschen', 'You cannot delete the only user.':
    'Sie können den einzigen Benutzer nicht löschen.',
  'Are you sure you want to delete this user?': 'Möchten Sie diesen Benutzer wirklich löschen?',
+ # Backup and restore. The File menu (&Datei) already has &Exportieren,
+ # &Drucken... and &Beenden: the two entries take s and w.
+ '&Back Up Data...': 'Daten &sichern...', 'Back Up Data': 'Daten sichern',
+ '&Restore Data...': 'Daten &wiederherstellen...', 'Restore Data': 'Daten wiederherstellen',
+ 'The data could not be backed up. No backup file was written, and a file of that name was left as it was.\n\n%1':
+   'Die Daten konnten nicht gesichert werden. Es wurde keine Sicherungsdatei geschrieben, und eine Datei dieses Namens blieb unverändert.\n\n%1',
+ 'The data was backed up to "%1".': 'Die Daten wurden in „%1“ gesichert.',
+ '%1\n\nNothing was changed.': '%1\n\nEs wurde nichts geändert.',
+ 'Replace all data with the backup taken on %1 (Pelloran %2)?\n\nThe data as it is now will be kept in "%3". Pelloran will close after the restore.':
+   'Alle Daten durch die Sicherung vom %1 (Pelloran %2) ersetzen?\n\nDie Daten in ihrem jetzigen Stand werden in „%3“ aufbewahrt. Pelloran wird nach der Wiederherstellung beendet.',
+ 'The data as it was before is kept in "%1".': 'Die Daten im vorherigen Stand werden in „%1“ aufbewahrt.',
+ 'The files as they were before could not be read as a whole; they are kept as found in "%1".':
+   'Die bisherigen Dateien konnten nicht als Ganzes gelesen werden; sie werden so, wie sie vorgefunden wurden, in „%1“ aufbewahrt.',
+ 'The data was restored from the backup taken on %1.\n\n%2\n\nPelloran will now close. Start it again to work with the restored data.':
+   'Die Daten wurden aus der Sicherung vom %1 wiederhergestellt.\n\n%2\n\nPelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellten Daten zu arbeiten.',
+ 'Pelloran Backups (*.zip);;All Files (*)': 'Pelloran-Sicherungen (*.zip);;Alle Dateien (*)',
+ 'The table file cannot be opened: %1': 'Die Tabellendatei kann nicht geöffnet werden: %1',
+ 'The table file cannot be read: %1': 'Die Tabellendatei kann nicht gelesen werden: %1',
+ 'The table file of the table %1 cannot be opened: %2':
+   'Die Tabellendatei der Tabelle %1 kann nicht geöffnet werden: %2',
+ 'The table file copy of the table %1 cannot be started: %2':
+   'Das Kopieren der Tabelle %1 kann nicht begonnen werden: %2',
+ 'Cannot read %1: %2': '%1 kann nicht gelesen werden: %2',
+ 'The table %1 is missing from the data folder %2.': 'Die Tabelle %1 fehlt im Datenordner %2.',
+ 'The tables could not be counted.': 'Die Tabellen konnten nicht gezählt werden.',
+ 'The table %1 could not be copied: %2': 'Die Tabelle %1 konnte nicht kopiert werden: %2',
+ # The reasons below follow "… cannot be restored: " (die Sicherungsdatei).
+ 'The backup file %1 cannot be restored: %2': 'Die Sicherungsdatei %1 kann nicht wiederhergestellt werden: %2',
+ 'its list of contents is not readable.': 'ihr Inhaltsverzeichnis ist nicht lesbar.',
+ 'it is not a Pelloran backup.': 'sie ist keine Pelloran-Sicherung.',
+ 'it was made by a version of Pelloran that writes backups in another form.':
+   'sie wurde von einer Pelloran-Version erstellt, die Sicherungen in einer anderen Form schreibt.',
+ 'its list of contents has no valid time.': 'ihr Inhaltsverzeichnis enthält keine gültige Zeit.',
+ 'its list of contents is not valid for the table %1.': 'ihr Inhaltsverzeichnis ist für die Tabelle %1 nicht gültig.',
+ 'its list of contents does not name the table %1.': 'ihr Inhaltsverzeichnis nennt die Tabelle %1 nicht.',
+ 'its list of contents names tables Pelloran does not have.':
+   'ihr Inhaltsverzeichnis nennt Tabellen, die Pelloran nicht hat.',
+ 'its list of contents is too large.': 'ihr Inhaltsverzeichnis ist zu groß.',
+ 'it has no list of contents.': 'sie hat kein Inhaltsverzeichnis.',
+ 'it holds "%1", which is not part of a Pelloran backup.':
+   'sie enthält „%1“, das nicht zu einer Pelloran-Sicherung gehört.',
+ 'it holds "%1" twice.': 'sie enthält „%1“ zweimal.',
+ 'the table file %1 is missing from it.': 'die Tabellendatei %1 fehlt darin.',
+ 'the table file %1 in it was changed or damaged.': 'die Tabellendatei %1 darin wurde verändert oder beschädigt.',
+ 'the table file %1 in it is damaged: %2': 'die Tabellendatei %1 darin ist beschädigt: %2',
+ 'the table %1 in it holds %2 rows, its list of contents says %3.':
+   'die Tabelle %1 darin enthält %2 Zeilen, ihr Inhaltsverzeichnis nennt %3.',
+ 'the table file %1 in it cannot be read: %2': 'die Tabellendatei %1 darin kann nicht gelesen werden: %2',
+ 'unknown error': 'unbekannter Fehler',
+ 'Cannot unpack the backup into %1: %2': 'Die Sicherung kann nicht nach %1 entpackt werden: %2',
+ 'The backup file %1 does not exist.': 'Die Sicherungsdatei %1 existiert nicht.',
+ 'Cannot write the backup file %1: %2': 'Die Sicherungsdatei %1 kann nicht geschrieben werden: %2',
+ "Cannot make a folder for the backup's files: %1":
+   'Für die Dateien der Sicherung kann kein Ordner angelegt werden: %1',
+ 'Cannot make a folder to check the backup: %1': 'Zum Prüfen der Sicherung kann kein Ordner angelegt werden: %1',
+ 'Cannot unpack the backup into the data folder %1: %2':
+   'Die Sicherung kann nicht in den Datenordner %1 entpackt werden: %2',
+ 'Cannot prepare the restore in %1': 'Die Wiederherstellung kann in %1 nicht vorbereitet werden',
+ 'Cannot move %1 to %2: %3': '%1 kann nicht nach %2 verschoben werden: %3',
+ 'Cannot open the lock file of the data folder: %1': 'Die Sperrdatei des Datenordners kann nicht geöffnet werden: %1',
+ 'Cannot lock the data folder: %1': 'Der Datenordner kann nicht gesperrt werden: %1',
+ 'Another copy of Pelloran is using the data folder. Ask everyone to close Pelloran, then try again.':
+   'Eine andere Pelloran-Instanz verwendet den Datenordner. Bitten Sie alle, Pelloran zu schließen, und versuchen Sie es dann erneut.',
+ 'Another copy of Pelloran is using the data folder (%1). Ask everyone to close Pelloran, then try again.':
+   'Eine andere Pelloran-Instanz verwendet den Datenordner (%1). Bitten Sie alle, Pelloran zu schließen, und versuchen Sie es dann erneut.',
+ # Progress of exports and the print.
+ 'Exporting the schedule...': 'Zeitplan wird exportiert...', 'Printing...': 'Wird gedruckt...',
+ # Names a screen reader speaks.
+ 'Totals': 'Summen', 'Group': 'Gruppe', 'Group totals': 'Gruppensummen', 'History': 'Verlauf',
+ 'Hidden columns': 'Ausgeblendete Spalten', 'Filter values': 'Filterwerte', 'Condition': 'Bedingung',
+ 'Value': 'Wert', 'Collapse %1': '%1 einklappen', 'Expand %1': '%1 ausklappen',
 }
 # Where one English text needs different German in one place.
 BY_CONTEXT = {

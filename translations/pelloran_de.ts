@@ -2,6 +2,208 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>Backup</name>
+    <message>
+        <source>The table file cannot be opened: %1</source>
+        <translation>Die Tabellendatei kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The table file cannot be read: %1</source>
+        <translation>Die Tabellendatei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The table %1 is missing from the data folder %2.</source>
+        <translation>Die Tabelle %1 fehlt im Datenordner %2.</translation>
+    </message>
+    <message>
+        <source>The table file of the table %1 cannot be opened: %2</source>
+        <translation>Die Tabellendatei der Tabelle %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The tables could not be counted.</source>
+        <translation>Die Tabellen konnten nicht gezählt werden.</translation>
+    </message>
+    <message>
+        <source>The table file copy of the table %1 cannot be started: %2</source>
+        <translation>Das Kopieren der Tabelle %1 kann nicht begonnen werden: %2</translation>
+    </message>
+    <message>
+        <source>The table %1 could not be copied: %2</source>
+        <translation>Die Tabelle %1 konnte nicht kopiert werden: %2</translation>
+    </message>
+    <message>
+        <source>The backup file %1 cannot be restored: %2</source>
+        <translation>Die Sicherungsdatei %1 kann nicht wiederhergestellt werden: %2</translation>
+    </message>
+    <message>
+        <source>its list of contents is not readable.</source>
+        <translation>ihr Inhaltsverzeichnis ist nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>it is not a Pelloran backup.</source>
+        <translation>sie ist keine Pelloran-Sicherung.</translation>
+    </message>
+    <message>
+        <source>it was made by a version of Pelloran that writes backups in another form.</source>
+        <translation>sie wurde von einer Pelloran-Version erstellt, die Sicherungen in einer anderen Form schreibt.</translation>
+    </message>
+    <message>
+        <source>its list of contents has no valid time.</source>
+        <translation>ihr Inhaltsverzeichnis enthält keine gültige Zeit.</translation>
+    </message>
+    <message>
+        <source>its list of contents is not valid for the table %1.</source>
+        <translation>ihr Inhaltsverzeichnis ist für die Tabelle %1 nicht gültig.</translation>
+    </message>
+    <message>
+        <source>its list of contents does not name the table %1.</source>
+        <translation>ihr Inhaltsverzeichnis nennt die Tabelle %1 nicht.</translation>
+    </message>
+    <message>
+        <source>its list of contents names tables Pelloran does not have.</source>
+        <translation>ihr Inhaltsverzeichnis nennt Tabellen, die Pelloran nicht hat.</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>it holds &quot;%1&quot;, which is not part of a Pelloran backup.</source>
+        <translation>sie enthält „%1“, das nicht zu einer Pelloran-Sicherung gehört.</translation>
+    </message>
+    <message>
+        <source>it holds &quot;%1&quot; twice.</source>
+        <translation>sie enthält „%1“ zweimal.</translation>
+    </message>
+    <message>
+        <source>Cannot unpack the backup into %1: %2</source>
+        <translation>Die Sicherung kann nicht nach %1 entpackt werden: %2</translation>
+    </message>
+    <message>
+        <source>its list of contents is too large.</source>
+        <translation>ihr Inhaltsverzeichnis ist zu groß.</translation>
+    </message>
+    <message>
+        <source>it has no list of contents.</source>
+        <translation>sie hat kein Inhaltsverzeichnis.</translation>
+    </message>
+    <message>
+        <source>the table file %1 is missing from it.</source>
+        <translation>die Tabellendatei %1 fehlt darin.</translation>
+    </message>
+    <message>
+        <source>the table file %1 in it was changed or damaged.</source>
+        <translation>die Tabellendatei %1 darin wurde verändert oder beschädigt.</translation>
+    </message>
+    <message>
+        <source>the table file %1 in it is damaged: %2</source>
+        <translation>die Tabellendatei %1 darin ist beschädigt: %2</translation>
+    </message>
+    <message>
+        <source>the table %1 in it holds %2 rows, its list of contents says %3.</source>
+        <translation>die Tabelle %1 darin enthält %2 Zeilen, ihr Inhaltsverzeichnis nennt %3.</translation>
+    </message>
+    <message>
+        <source>the table file %1 in it cannot be read: %2</source>
+        <translation>die Tabellendatei %1 darin kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The backup file %1 does not exist.</source>
+        <translation>Die Sicherungsdatei %1 existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot write the backup file %1: %2</source>
+        <translation>Die Sicherungsdatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Pelloran Backups (*.zip);;All Files (*)</source>
+        <translation>Pelloran-Sicherungen (*.zip);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Cannot make a folder for the backup&apos;s files: %1</source>
+        <translation>Für die Dateien der Sicherung kann kein Ordner angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot make a folder to check the backup: %1</source>
+        <translation>Zum Prüfen der Sicherung kann kein Ordner angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot unpack the backup into the data folder %1: %2</source>
+        <translation>Die Sicherung kann nicht in den Datenordner %1 entpackt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot prepare the restore in %1</source>
+        <translation>Die Wiederherstellung kann in %1 nicht vorbereitet werden</translation>
+    </message>
+    <message>
+        <source>Cannot move %1 to %2: %3</source>
+        <translation>%1 kann nicht nach %2 verschoben werden: %3</translation>
+    </message>
+</context>
+<context>
+    <name>BackupCommands</name>
+    <message>
+        <source>Back Up Data</source>
+        <translation>Daten sichern</translation>
+    </message>
+    <message>
+        <source>The data could not be backed up. No backup file was written, and a file of that name was left as it was.
+
+%1</source>
+        <translation>Die Daten konnten nicht gesichert werden. Es wurde keine Sicherungsdatei geschrieben, und eine Datei dieses Namens blieb unverändert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The data was backed up to &quot;%1&quot;.</source>
+        <translation>Die Daten wurden in „%1“ gesichert.</translation>
+    </message>
+    <message>
+        <source>Restore Data</source>
+        <translation>Daten wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1
+
+Nothing was changed.</source>
+        <translation>%1
+
+Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Replace all data with the backup taken on %1 (Pelloran %2)?
+
+The data as it is now will be kept in &quot;%3&quot;. Pelloran will close after the restore.</source>
+        <translation>Alle Daten durch die Sicherung vom %1 (Pelloran %2) ersetzen?
+
+Die Daten in ihrem jetzigen Stand werden in „%3“ aufbewahrt. Pelloran wird nach der Wiederherstellung beendet.</translation>
+    </message>
+    <message>
+        <source>The data as it was before is kept in &quot;%1&quot;.</source>
+        <translation>Die Daten im vorherigen Stand werden in „%1“ aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The files as they were before could not be read as a whole; they are kept as found in &quot;%1&quot;.</source>
+        <translation>Die bisherigen Dateien konnten nicht als Ganzes gelesen werden; sie werden so, wie sie vorgefunden wurden, in „%1“ aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The data was restored from the backup taken on %1.
+
+%2
+
+Pelloran will now close. Start it again to work with the restored data.</source>
+        <translation>Die Daten wurden aus der Sicherung vom %1 wiederhergestellt.
+
+%2
+
+Pelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellten Daten zu arbeiten.</translation>
+    </message>
+</context>
+<context>
     <name>BusyWaitNote</name>
     <message>
         <source>Waiting for another copy of Pelloran to finish saving…</source>
@@ -70,6 +272,25 @@
     <message>
         <source>Drag a column header here to group by that column</source>
         <translation>Ziehen Sie einen Spaltenkopf hierher, um nach dieser Spalte zu gruppieren</translation>
+    </message>
+</context>
+<context>
+    <name>DataGridAccessible</name>
+    <message>
+        <source>Totals</source>
+        <translation>Summen</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>Group totals</source>
+        <translation>Gruppensummen</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
     </message>
 </context>
 <context>
@@ -169,10 +390,33 @@
     </message>
 </context>
 <context>
+    <name>FolderLock</name>
+    <message>
+        <source>Cannot open the lock file of the data folder: %1</source>
+        <translation>Die Sperrdatei des Datenordners kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot lock the data folder: %1</source>
+        <translation>Der Datenordner kann nicht gesperrt werden: %1</translation>
+    </message>
+    <message>
+        <source>Another copy of Pelloran is using the data folder. Ask everyone to close Pelloran, then try again.</source>
+        <translation>Eine andere Pelloran-Instanz verwendet den Datenordner. Bitten Sie alle, Pelloran zu schließen, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another copy of Pelloran is using the data folder (%1). Ask everyone to close Pelloran, then try again.</source>
+        <translation>Eine andere Pelloran-Instanz verwendet den Datenordner (%1). Bitten Sie alle, Pelloran zu schließen, und versuchen Sie es dann erneut.</translation>
+    </message>
+</context>
+<context>
     <name>GridColumnChooser</name>
     <message>
         <source>Customize</source>
         <translation>Anpassen</translation>
+    </message>
+    <message>
+        <source>Hidden columns</source>
+        <translation>Ausgeblendete Spalten</translation>
     </message>
 </context>
 <context>
@@ -197,6 +441,14 @@
         <source>Show rows where %1</source>
         <translation>Zeilen anzeigen, in denen %1</translation>
     </message>
+    <message>
+        <source>Condition</source>
+        <translation>Bedingung</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
 </context>
 <context>
     <name>GridFilterPopup</name>
@@ -211,6 +463,10 @@
     <message>
         <source>(Custom...)</source>
         <translation>(Benutzerdefiniert...)</translation>
+    </message>
+    <message>
+        <source>Filter values</source>
+        <translation>Filterwerte</translation>
     </message>
 </context>
 <context>
@@ -271,6 +527,25 @@
     <message>
         <source>Confirm</source>
         <translation>Bestätigen</translation>
+    </message>
+</context>
+<context>
+    <name>PriorityIcons</name>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niedrig</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Niedrigste</translation>
     </message>
 </context>
 <context>
@@ -530,6 +805,10 @@
         <source>Save As</source>
         <translation>Speichern unter</translation>
     </message>
+    <message>
+        <source>Exporting the schedule...</source>
+        <translation>Zeitplan wird exportiert...</translation>
+    </message>
 </context>
 <context>
     <name>SchedulePrint</name>
@@ -540,6 +819,21 @@
     <message>
         <source>Pre&amp;view...</source>
         <translation>&amp;Vorschau...</translation>
+    </message>
+    <message>
+        <source>Printing...</source>
+        <translation>Wird gedruckt...</translation>
+    </message>
+</context>
+<context>
+    <name>SidePanelGroup</name>
+    <message>
+        <source>Collapse %1</source>
+        <translation>%1 einklappen</translation>
+    </message>
+    <message>
+        <source>Expand %1</source>
+        <translation>%1 ausklappen</translation>
     </message>
 </context>
 <context>
@@ -1575,6 +1869,22 @@ Sie sollten Ihre Arbeit speichern und das Programm neu starten. Pelloran funktio
         <source>Statistics</source>
         <translation>Statistik</translation>
     </message>
+    <message>
+        <source>&amp;Back Up Data...</source>
+        <translation>Daten &amp;sichern...</translation>
+    </message>
+    <message>
+        <source>Back Up Data</source>
+        <translation>Daten sichern</translation>
+    </message>
+    <message>
+        <source>&amp;Restore Data...</source>
+        <translation>Daten &amp;wiederherstellen...</translation>
+    </message>
+    <message>
+        <source>Restore Data</source>
+        <translation>Daten wiederherstellen</translation>
+    </message>
 </context>
 <context>
     <name>TfrmSplash</name>
@@ -1623,6 +1933,17 @@ Sie sollten Ihre Arbeit speichern und das Programm neu starten. Pelloran funktio
     <message>
         <source>Are you sure you want to delete this user?</source>
         <translation>Möchten Sie diesen Benutzer wirklich löschen?</translation>
+    </message>
+</context>
+<context>
+    <name>WorkProgress</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Pelloran</source>
+        <translation>Pelloran</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "widgets/GridGroupModel.h"
 #include "widgets/SidePanel.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -374,16 +375,16 @@ QString DataGridAccessible::columnDescription(int column) const {
 QString DataGridAccessible::rowDescription(int row) const {
     const DataGrid* g = grid();
     if (row == footerRow())
-        return QStringLiteral("Totals");
+        return QCoreApplication::translate("DataGridAccessible", "Totals");
     if (row < 0 || row >= int(g->rows_.size()))
         return {};
     switch (g->rows_[size_t(row)].kind) {
     case DataGrid::RowKind::Group:
-        return QStringLiteral("Group");
+        return QCoreApplication::translate("DataGridAccessible", "Group");
     case DataGrid::RowKind::GroupFooter:
-        return QStringLiteral("Group totals");
+        return QCoreApplication::translate("DataGridAccessible", "Group totals");
     case DataGrid::RowKind::Detail:
-        return QStringLiteral("History");
+        return QCoreApplication::translate("DataGridAccessible", "History");
     case DataGrid::RowKind::Data:
         break;
     }

@@ -37,7 +37,7 @@ GridColumnChooser::GridColumnChooser(DataGrid* grid)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(list_);
-    list_->setAccessibleName(QStringLiteral("Hidden columns"));
+    list_->setAccessibleName(tr("Hidden columns"));
     list_->setDragEnabled(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     resize(160, 220);

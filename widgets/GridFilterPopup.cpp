@@ -19,7 +19,7 @@ GridFilterPopup::GridFilterPopup(const QStringList& values, int visibleRows, QWi
     : QFrame(parent, Qt::Popup)
     , list_(new QListWidget(this)) {
     setFrameShape(QFrame::Box);
-    list_->setAccessibleName(QStringLiteral("Filter values"));
+    list_->setAccessibleName(tr("Filter values"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(1, 1, 1, 1);
     lay->addWidget(list_);
@@ -58,8 +58,8 @@ GridConditionDialog::GridConditionDialog(const QString& caption, const QStringLi
     op_->addItem(tr("equals"), int(GridCondition::Op::Equals));
     op_->addItem(tr("does not equal"), int(GridCondition::Op::NotEquals));
     op_->addItem(tr("contains"), int(GridCondition::Op::Contains));
-    op_->setAccessibleName(QStringLiteral("Condition"));
-    value_->setAccessibleName(QStringLiteral("Value"));
+    op_->setAccessibleName(tr("Condition"));
+    value_->setAccessibleName(tr("Value"));
     value_->setEditable(true);
     value_->addItems(values);
     value_->setCurrentText(QString());

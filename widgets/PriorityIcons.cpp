@@ -1,5 +1,6 @@
 #include "widgets/PriorityIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,13 +83,13 @@ QString name(const QVariant& priority) {
     // Not a number reads as 0: no icon.
     switch (priority.toInt()) {
     case 1:
-        return QStringLiteral("Highest");
+        return QCoreApplication::translate("PriorityIcons", "Highest");
     case 2:
-        return QStringLiteral("High");
+        return QCoreApplication::translate("PriorityIcons", "High");
     case 4:
-        return QStringLiteral("Low");
+        return QCoreApplication::translate("PriorityIcons", "Low");
     case 5:
-        return QStringLiteral("Lowest");
+        return QCoreApplication::translate("PriorityIcons", "Lowest");
     default:
         return {};
     }

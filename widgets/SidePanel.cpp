@@ -173,7 +173,15 @@ SidePanelGroup::SidePanelGroup(const QString& caption, QWidget* parent)
     expandButton_->setArrowType(Qt::UpArrow);
     expandButton_->setFixedSize(kCaptionHeight - 4, kCaptionHeight - 4);
     expandButton_->setCursor(Qt::ArrowCursor);
+    updateExpandButtonName();
     connect(expandButton_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+}
+
+// The arrow alone says nothing to a screen reader.
+void SidePanelGroup::updateExpandButtonName() {
+    const QString name = (expanded_ ? tr("Collapse %1") : tr("Expand %1")).arg(caption_);
+    expandButton_->setAccessibleName(name);
+    expandButton_->setToolTip(name);
 }
 
 void SidePanelGroup::setExpanded(bool expanded) {
@@ -182,6 +190,7 @@ void SidePanelGroup::setExpanded(bool expanded) {
     expanded_ = expanded;
     body_->setVisible(expanded);
     expandButton_->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    updateExpandButtonName();
     emit expandedChanged(expanded);
 }
 

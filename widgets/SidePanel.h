@@ -78,6 +78,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void updateExpandButtonName();
+
     QString caption_;
     bool expanded_ = true;
     QToolButton* expandButton_ = nullptr;

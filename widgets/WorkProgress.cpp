@@ -2,6 +2,7 @@
 
 #include "widgets/WaitCursor.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 
 namespace {
@@ -11,10 +12,11 @@ constexpr int kSteps = 1000;
 } // namespace
 
 WorkProgress::WorkProgress(QWidget* parent, const QString& label)
-    : dialog_(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps, parent))
+    : dialog_(std::make_unique<QProgressDialog>(
+          label, QCoreApplication::translate("WorkProgress", "Cancel"), 0, kSteps, parent))
     , wait_(std::make_unique<WaitCursor>()) {
     dialog_->setObjectName(QStringLiteral("dlgProgress"));
-    dialog_->setWindowTitle(QStringLiteral("Pelloran"));
+    dialog_->setWindowTitle(QCoreApplication::translate("WorkProgress", "Pelloran"));
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(kMinimumDurationMs);
     dialog_->setAutoClose(false);

@@ -49,6 +49,17 @@ private slots:
             << QByteArray("The data folder is busy; your change was not saved. Try again.")
             << "Der Datenordner ist belegt; Ihre Änderung wurde nicht gespeichert. "
                "Versuchen Sie es erneut.";
+        QTest::newRow("file menu backup") << QByteArray("TfrmProjectSchedule")
+                                          << QByteArray("&Back Up Data...") << "Daten &sichern...";
+        QTest::newRow("nothing changed")
+            << QByteArray("BackupCommands") << QByteArray("%1\n\nNothing was changed.")
+            << "%1\n\nEs wurde nichts geändert.";
+        QTest::newRow("progress cancel")
+            << QByteArray("WorkProgress") << QByteArray("Cancel") << "Abbrechen";
+        QTest::newRow("spoken priority")
+            << QByteArray("PriorityIcons") << QByteArray("Highest") << "Höchste";
+        QTest::newRow("spoken totals row")
+            << QByteArray("DataGridAccessible") << QByteArray("Totals") << "Summen";
     }
     void texts() {
         QFETCH(QByteArray, context);

@@ -1,9 +1,10 @@
 // The side panel: an item too long for the panel's width is cut short with
-// "…" and shows its whole text as a tooltip.
+// "…" and shows its whole text as a tooltip; a group's arrow button is named.
 #include "widgets/ApplicationFont.h"
 #include "widgets/SidePanel.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QtTest>
 
 class TestSidePanel : public QObject {
@@ -12,6 +13,7 @@ private slots:
     void initTestCase() { setApplicationFont(); }
     void longCaptionElided_data();
     void longCaptionElided();
+    void expandButtonNamed();
 };
 
 void TestSidePanel::longCaptionElided_data() {
@@ -51,6 +53,21 @@ void TestSidePanel::longCaptionElided() {
     // A caption that changes later is measured again.
     action.setText(fits ? caption + QString(60, u'x') : QStringLiteral("Add task"));
     QCOMPARE(item->toolTip().isEmpty(), !fits);
+}
+
+// The group's arrow button says to a screen reader what pressing it does.
+void TestSidePanel::expandButtonNamed() {
+    SidePanel panel;
+    SidePanelGroup* group =
+        panel.addGroup(QStringLiteral("Statistics"), QStringLiteral("Statistics"));
+    QToolButton* button = group->expandButton();
+    QCOMPARE(button->accessibleName(), QStringLiteral("Collapse Statistics"));
+    button->click();
+    QVERIFY(!group->isExpanded());
+    QCOMPARE(button->accessibleName(), QStringLiteral("Expand Statistics"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Expand Statistics"));
+    button->click();
+    QCOMPARE(button->accessibleName(), QStringLiteral("Collapse Statistics"));
 }
 
 QTEST_MAIN(TestSidePanel)
