@@ -187,7 +187,7 @@ void printFigure(const char* name, const Timing& t, double target) {
     char ours[32], base[32];
     std::snprintf(ours, sizeof ours, msFormat(t.oursMs), t.oursMs);
     std::snprintf(base, sizeof base, msFormat(t.baseMs), t.baseMs);
-    std::printf("bench %s: ours=%s ms base=%s ms ratio=%.2f target=%.1f\n", name, ours, base,
+    std::printf("bench %s: ours=%s ms base=%s ms ratio=%.2f target=%g\n", name, ours, base,
                 t.ratio, target);
     std::fflush(stdout);
 }
