@@ -11,11 +11,19 @@ TdmGlobals::TdmGlobals(const QString& programFolder, QObject* parent)
     : TdmGlobals(programFolder, dataFolderFor(programFolder), parent) {}
 
 TdmGlobals::TdmGlobals(const QString& programFolder, const QString& dataFolder, QObject* parent)
+    : TdmGlobals(programFolder, dataFolder, nullptr, parent) {}
+
+TdmGlobals::TdmGlobals(const QString& programFolder, std::unique_ptr<DbConnection> server,
+                       QObject* parent)
+    : TdmGlobals(programFolder, QString(), std::move(server), parent) {}
+
+TdmGlobals::TdmGlobals(const QString& programFolder, const QString& dataFolder,
+                       std::unique_ptr<DbConnection> server, QObject* parent)
     : QObject(parent) {
     setObjectName(QStringLiteral("dmGlobals"));
     dmGlobals = this;
     try {
-        DataModuleCreate(programFolder, dataFolder);
+        DataModuleCreate(programFolder, dataFolder, std::move(server));
     } catch (...) {
         // A module that failed to come up is not left behind half-made.
         delete changeWatcher;
@@ -46,16 +54,22 @@ QString TdmGlobals::dataFolderFor(const QString& programFolder) {
     return path + QStringLiteral("Data");
 }
 
-void TdmGlobals::DataModuleCreate(const QString& programFolder, const QString& dataFolder) {
+void TdmGlobals::DataModuleCreate(const QString& programFolder, const QString& dataFolder,
+                                  std::unique_ptr<DbConnection> server) {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->setProperty(
             "helpFile", QDir(programFolder).filePath(QStringLiteral("Pelloran.hlp")));
-    dataFolder_ = QDir::cleanPath(dataFolder);
-    // A fresh installation has no data folder yet; when it cannot be made,
-    // creating the first table fails and says so.
-    makeDataFolder(dataFolder_);
-    CreateAllTables(dataFolder_);
-    connection_ = std::make_unique<DbConnection>(dataFolder_);
+    if (server) {
+        connection_ = std::move(server);
+        CreateAllTables(*connection_);
+    } else {
+        dataFolder_ = QDir::cleanPath(dataFolder);
+        // A fresh installation has no data folder yet; when it cannot be made,
+        // creating the first table fails and says so.
+        makeDataFolder(dataFolder_);
+        CreateAllTables(dataFolder_);
+        connection_ = std::make_unique<DbConnection>(dataFolder_);
+    }
     changeWatcher = new DataChangeWatcher(*connection_, this);
     dbUsers = new DbTable(*connection_, QStringLiteral("Developers"), this);
     dbUsers->setObjectName(QStringLiteral("dbUsers"));

@@ -19,6 +19,10 @@ public:
     explicit TdmGlobals(const QString& programFolder, QObject* parent = nullptr);
     // The same with the data folder chosen elsewhere (see app/DataFolder.h).
     TdmGlobals(const QString& programFolder, const QString& dataFolder, QObject* parent = nullptr);
+    // The same on a server's database (DbConnection::openServer): its missing
+    // tables are created there; dataFolder() is empty.
+    TdmGlobals(const QString& programFolder, std::unique_ptr<DbConnection> server,
+               QObject* parent = nullptr);
     ~TdmGlobals() override;
 
     // The data folder for a program folder: "<folder>/Data", no trailing separator.
@@ -39,7 +43,10 @@ public:
     bool CurrentUserIsAdmin = false;
 
 private:
-    void DataModuleCreate(const QString& programFolder, const QString& dataFolder);
+    TdmGlobals(const QString& programFolder, const QString& dataFolder,
+               std::unique_ptr<DbConnection> server, QObject* parent);
+    void DataModuleCreate(const QString& programFolder, const QString& dataFolder,
+                          std::unique_ptr<DbConnection> server);
     QString dataFolder_;
     std::unique_ptr<DbConnection> connection_;
 };
