@@ -1,20 +1,8 @@
 #include "data/EditConflicts.h"
 
-#include <QCoreApplication>
-
 #include "data/Dataset.h"
 
-namespace {
-constexpr TaskRowField kAllFields[] = {TaskRowField::Feature,
-                                       TaskRowField::Name,
-                                       TaskRowField::Priority,
-                                       TaskRowField::OriginalEstimate,
-                                       TaskRowField::CurrentEstimate,
-                                       TaskRowField::ElapsedTime,
-                                       TaskRowField::Status,
-                                       TaskRowField::Developer,
-                                       TaskRowField::Notes};
-} // namespace
+#include <QCoreApplication>
 
 TaskRow TaskRow::of(DbDataset& tasks) {
     TaskRow row;
@@ -82,7 +70,7 @@ void TaskRow::take(TaskRowField field, const TaskRow& from) {
 
 std::vector<TaskRowField> changedTaskRowFields(const TaskRow& a, const TaskRow& b) {
     std::vector<TaskRowField> fields;
-    for (TaskRowField f : kAllFields) {
+    for (TaskRowField f : kTaskRowFields) {
         if (a.differsIn(f, b))
             fields.push_back(f);
     }
@@ -103,7 +91,7 @@ TaskRow EditComparison::merged(const TaskRow& stored, const TaskRow& wanted,
 
 EditComparison compareEdit(const TaskRow& opened, const TaskRow& stored, const TaskRow& wanted) {
     EditComparison c;
-    for (TaskRowField f : kAllFields) {
+    for (TaskRowField f : kTaskRowFields) {
         if (!wanted.differsIn(f, opened))
             continue; // not mine: whatever is stored stays
         if (!wanted.differsIn(f, stored))

@@ -29,6 +29,16 @@ enum class TaskRowField {
     Developer,
     Notes
 };
+// Every field above, in editor order.
+inline constexpr TaskRowField kTaskRowFields[] = {TaskRowField::Feature,
+                                                  TaskRowField::Name,
+                                                  TaskRowField::Priority,
+                                                  TaskRowField::OriginalEstimate,
+                                                  TaskRowField::CurrentEstimate,
+                                                  TaskRowField::ElapsedTime,
+                                                  TaskRowField::Status,
+                                                  TaskRowField::Developer,
+                                                  TaskRowField::Notes};
 
 // The editable values of one task: the watched ones plus the two the history
 // does not describe.

@@ -7,15 +7,6 @@
 #include "data/TaskHistory.h"
 
 namespace {
-constexpr TaskRowField kFields[] = {TaskRowField::Feature,
-                                    TaskRowField::Name,
-                                    TaskRowField::Priority,
-                                    TaskRowField::OriginalEstimate,
-                                    TaskRowField::CurrentEstimate,
-                                    TaskRowField::ElapsedTime,
-                                    TaskRowField::Status,
-                                    TaskRowField::Developer,
-                                    TaskRowField::Notes};
 
 const QString kTasks = QStringLiteral("Tasks");
 const QString kTaskID = QStringLiteral("Task ID");
@@ -81,7 +72,7 @@ std::optional<QString> differsFrom(DbConnection& conn, UndoStep step, DbDataset&
 
 std::vector<TaskFieldChange> wholeRow(const QVariantMap& row) {
     std::vector<TaskFieldChange> fields;
-    for (TaskRowField f : kFields) {
+    for (TaskRowField f : kTaskRowFields) {
         const QVariant v = row.value(taskColumnOf(f));
         fields.push_back({f, v, v});
     }
@@ -143,7 +134,7 @@ std::optional<QString> restoreTask(DbConnection& conn, DbTable& tasks, const Tas
     tasks.append();
     // Under its old id, which the table never hands out again.
     tasks.fieldByName(kTaskID).setAsInteger(change.taskID);
-    for (TaskRowField f : kFields) {
+    for (TaskRowField f : kTaskRowFields) {
         const QString column = taskColumnOf(f);
         tasks.fieldByName(column).setValue(change.row.value(column));
     }
@@ -181,7 +172,7 @@ QString taskColumnOf(TaskRowField field) {
 
 QVariantMap storedTaskOf(DbDataset& tasks) {
     QVariantMap row;
-    for (TaskRowField f : kFields) {
+    for (TaskRowField f : kTaskRowFields) {
         const QString column = taskColumnOf(f);
         row.insert(column, tasks.fieldByName(column).value());
     }
@@ -192,7 +183,7 @@ TaskChange taskModification(int taskID, const QVariantMap& before, const QVarian
     TaskChange c;
     c.kind = TaskChange::Kind::Modified;
     c.taskID = taskID;
-    for (TaskRowField f : kFields) {
+    for (TaskRowField f : kTaskRowFields) {
         const QString column = taskColumnOf(f);
         const QVariant was = before.value(column);
         const QVariant now = after.value(column);
