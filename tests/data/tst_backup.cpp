@@ -8,6 +8,7 @@
 #include "data/DbConnection.h"
 #include "data/FolderLock.h"
 #include "data/TableStructures.h"
+#include "tests/common/ChildSignals.h"
 #include "tests/common/FolderFiles.h"
 #include "tests/common/TestRows.h"
 
@@ -27,25 +28,6 @@
 #include <QtTest>
 
 namespace {
-
-// Signals between the processes are empty files.
-void raiseSignal(const QString& folder, const char* name) {
-    QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write the signal file %s", name);
-}
-bool signalRaised(const QString& folder, const char* name) {
-    return QFile::exists(QDir(folder).filePath(QString::fromLatin1(name)));
-}
-bool waitForSignal(const QString& folder, const char* name, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!signalRaised(folder, name)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The first column of every row of a query on one table file, read by the
 // engine directly so the checks do not lean on the code under test.

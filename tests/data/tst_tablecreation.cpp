@@ -4,6 +4,7 @@
 // itself as the other copies.
 #include "data/Dataset.h"
 #include "data/TableStructures.h"
+#include "tests/common/ChildSignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,22 +34,6 @@ extern "C" int link(const char*, const char*) {
 
 namespace {
 void noMessage(const QString&) {}
-
-void raiseSignal(const QString& folder, const char* name) {
-    QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write the signal file %s", name);
-}
-bool waitForSignal(const QString& folder, const char* name, int ms) {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-    QDeadlineTimer deadline(ms);
-    while (!QFile::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Everything in the folder but the five tables (a lock, a half-made table).
 QStringList strayFiles(const QString& folder) {

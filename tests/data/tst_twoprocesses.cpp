@@ -7,6 +7,7 @@
 #include "data/DataChangeWatcher.h"
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
+#include "tests/common/ChildSignals.h"
 #include "tests/common/TestRows.h"
 
 #include <QCoreApplication>
@@ -27,23 +28,6 @@ constexpr int kChangesPerProcess = 40;
 // held the other cannot finish and this time runs out; without it, the other
 // finishes in milliseconds.
 constexpr int kHoldMs = 3000;
-
-// Signals between the copies are empty files in the program folder.
-void raiseSignal(const QString& folder, const char* name) {
-    QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write the signal file %s", name);
-}
-bool waitForSignal(const QString& folder, const char* name, int ms) {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-    QDeadlineTimer deadline(ms);
-    while (!QFile::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // A project with one feature and one task with no hours yet; returns the task.
 int makeTask(const QString& programFolder) {

@@ -7,6 +7,7 @@
 #include "editing/TimeSpinBox.h"
 
 #include "EditingFixture.h"
+#include "tests/common/ChildSignals.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -27,20 +28,6 @@ int runSetStatus(const QString& programFolder, int userID, int taskID, const QSt
         return 2;
     projects.ChangeTask(QStringLiteral("Status"), status);
     return 0;
-}
-
-// Signals between the copies are empty files in the program folder.
-QString signalFile(const QString& folder, const char* name) {
-    return QDir(folder).filePath(QString::fromLatin1(name));
-}
-bool waitForSignal(const QString& folder, const char* name, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!QFile::exists(signalFile(folder, name))) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // Child mode: the other copy holds the data folder's write lock until told
