@@ -200,6 +200,15 @@ Counts copyFolderToServer(DbConnection& folder, DbConnection& server) {
 }
 
 Counts copyFolderToServer(const QString& dataFolder, const QString& serverUri) {
+    // Opening a folder without its tables would leave an empty table file there.
+    QStringList missing;
+    for (const TableDef& t : allTableDefs())
+        if (!tablePresent(dataFolder, t))
+            missing.append(t.name);
+    if (!missing.isEmpty())
+        throw DataError(QStringLiteral("The data folder ") + dataFolder +
+                        QStringLiteral(" lacks the tables ") + missing.join(QStringLiteral(", ")) +
+                        QStringLiteral("; nothing was copied."));
     DbConnection folder(dataFolder);
     const std::unique_ptr<DbConnection> server = DbConnection::openServer(serverUri);
     return copyFolderToServer(folder, *server);
