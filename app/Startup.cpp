@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/BackupCommand.h"
+#include "app/CopyToServerCommand.h"
 #include "app/DataFolder.h"
 #include "app/SplashForm.h"
 #include "app/Translations.h"
@@ -198,6 +199,21 @@ int runPelloran(int& argc, char** argv) {
         }
         return runBackupCommand(data.folder, backup.archive);
     }
+    // ---- copy to a server: moving a team's data folder, without windows ----
+    if (const CopyToServerRequest copy = copyToServerRequest(arguments); copy.asked) {
+        QCoreApplication core(argc, argv);
+        if (!copy.error.isEmpty()) {
+            std::fprintf(stderr, "pelloran: %s\n", copy.error.toLocal8Bit().constData());
+            return kCopyToServerUsage;
+        }
+        const DataFolderChoice data = chooseDataFolderForThisRun();
+        if (!data.error.isEmpty()) {
+            std::fprintf(stderr, "pelloran: %s\n", data.error.toLocal8Bit().constData());
+            return kCopyToServerUsage;
+        }
+        return runCopyToServerCommand(data.folder, copy.uri);
+    }
+    // ---- end of copy to a server ----
     // Before anything else, so errors of the start-up itself are reported too.
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     installProblemReporting();

@@ -12,6 +12,7 @@
 #include "schedule/ScheduleClipboard.h"
 #include "schedule/ScheduleExport.h"
 #include "schedule/SchedulePrint.h"
+#include "schedule/ServerCopyCommands.h"
 #include "schedule/TaskListFrame.h"
 #include "schedule/TaskUndoStack.h"
 #include "schedule/UserSettings.h"
@@ -79,6 +80,10 @@ void TfrmProjectSchedule::createCommands() {
     btnBackupData = make("btnBackupData", QT_TR_NOOP("&Back Up Data..."), QT_TR_NOOP("Back Up Data"));
     btnRestoreData =
         make("btnRestoreData", QT_TR_NOOP("&Restore Data..."), QT_TR_NOOP("Restore Data"));
+    // ----
+    // ---- copy to a server ----
+    btnCopyToServer = make("btnCopyToServer", QT_TR_NOOP("&Copy Data to Server..."),
+                           QT_TR_NOOP("Copy Data to Server"));
     // ----
     btnExit = make("btnExit", QT_TR_NOOP("E&xit"), QT_TR_NOOP("Exit"));
     btnUndo = make("btnUndo", QT_TR_NOOP("&Undo"), QT_TR_NOOP("Undo"),
@@ -160,6 +165,7 @@ void TfrmProjectSchedule::createCommands() {
     on(btnPrint, &TfrmProjectSchedule::btnPrintClick);
     on(btnBackupData, &TfrmProjectSchedule::btnBackupDataClick);
     on(btnRestoreData, &TfrmProjectSchedule::btnRestoreDataClick);
+    on(btnCopyToServer, &TfrmProjectSchedule::btnCopyToServerClick); // copy to a server
     on(btnExit, &TfrmProjectSchedule::btnExitClick);
     on(btnCopyToClipboard, &TfrmProjectSchedule::btnCopyToClipboardClick);
     on(btnGrouping, &TfrmProjectSchedule::btnGroupingClick);
@@ -213,7 +219,10 @@ void TfrmProjectSchedule::createMenusAndToolbars() {
     projects->addActions({btnAddProject, btnEditProject, btnFeaturesList, cmbProjectAction});
     projects->addSeparator();
     projects->addAction(btnDeleteProject);
-    menuBar()->addMenu(tr("&Tools"))->addActions({btnOptions, btnChangePassword});
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->addActions({btnOptions, btnChangePassword});
+    tools->addSeparator();
+    tools->addAction(btnCopyToServer); // copy to a server
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addActions({btnContents, btnCheckForUpdate, btnZevWebsite});
     help->addSeparator();
@@ -306,6 +315,11 @@ void TfrmProjectSchedule::FormCreate() {
     // Only administrators restore data; others do not see the command.
     btnRestoreData->setEnabled(dmGlobals->CurrentUserIsAdmin);
     btnRestoreData->setVisible(dmGlobals->CurrentUserIsAdmin);
+    // ---- copy to a server: administrators, from a data folder ----
+    const bool mayCopy = dmGlobals->CurrentUserIsAdmin && !dmGlobals->dataFolder().isEmpty();
+    btnCopyToServer->setEnabled(mayCopy);
+    btnCopyToServer->setVisible(mayCopy);
+    // ----
     // 4. The user's default project, when it still exists.
     dmProjects->dbProjects->locate(QStringLiteral("Project ID"),
                                    dmGlobals->CurrentUserDefaultProjectID);
@@ -317,6 +331,14 @@ void TfrmProjectSchedule::FormCreate() {
     liveRefresh = new LiveRefresh(this, *dmGlobals->changeWatcher, [this] { btnRefreshClick(); });
     dmGlobals->changeWatcher->start();
 }
+
+// ---- copy to a server ----
+void TfrmProjectSchedule::btnCopyToServerClick() {
+    if (!dmGlobals->CurrentUserIsAdmin || dmGlobals->dataFolder().isEmpty())
+        return;
+    ServerCopyCommands::copyDataToServer(this, dmGlobals->dataFolder());
+}
+// ----
 
 void TfrmProjectSchedule::FormDestroy() {
     if (dmGlobals)

@@ -56,6 +56,9 @@ public:
     QAction* btnBackupData = nullptr;
     QAction* btnRestoreData = nullptr;
     // ----
+    // ---- copy to a server (administrators on a data folder only) ----
+    QAction* btnCopyToServer = nullptr;
+    // ----
     QAction* btnExit = nullptr;
     QAction* btnUndo = nullptr; // "&Undo <what>": this user's own task changes
     QAction* btnRedo = nullptr;
@@ -159,6 +162,9 @@ private:
     // ---- backup and restore ----
     void btnBackupDataClick();
     void btnRestoreDataClick();
+    // ---- copy to a server ----
+    void btnCopyToServerClick();
+    // ----
     // After a restore this copy's tables are the replaced files: it closes
     // without writing anything, not even the window settings.
     bool dataRestored_ = false;

@@ -301,6 +301,24 @@ BY_CONTEXT = {
  ('TfrmOptions', 'Login'): 'Anmeldename',
 }
 
+# ---- copy to a server (Tools > Copy Data to Server...) ----
+COMMON.update({
+ '&Copy Data to Server...': 'Daten auf Server &kopieren...',
+ 'Copy Data to Server': 'Daten auf Server kopieren',
+ "The connection URI of the server's empty database, for example\n"
+ 'postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full':
+   'Die Verbindungs-URI der leeren Datenbank des Servers, zum Beispiel\n'
+   'postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full',
+ 'Enter the connection URI of the server to copy the data to.':
+   'Geben Sie die Verbindungs-URI des Servers ein, auf den die Daten kopiert werden sollen.',
+ 'The data could not be copied to the server. No rows were copied.\n\n%1':
+   'Die Daten konnten nicht auf den Server kopiert werden. Es wurden keine Zeilen kopiert.\n\n%1',
+ 'The data was copied to the server. Rows copied: %1.\n\n'
+ 'Point every copy of Pelloran at the server to work there from now on.':
+   'Die Daten wurden auf den Server kopiert. Kopierte Zeilen: %1.\n\n'
+   'Richten Sie ab jetzt jede Pelloran-Instanz auf den Server aus, um dort zu arbeiten.',
+})
+
 def main(path):
     tree = ET.parse(path)
     missing = []

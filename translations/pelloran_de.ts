@@ -826,6 +826,39 @@ Pelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellt
     </message>
 </context>
 <context>
+    <name>ServerCopyCommands</name>
+    <message>
+        <source>Copy Data to Server</source>
+        <translation>Daten auf Server kopieren</translation>
+    </message>
+    <message>
+        <source>The connection URI of the server&apos;s empty database, for example
+postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full</source>
+        <translation>Die Verbindungs-URI der leeren Datenbank des Servers, zum Beispiel
+postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full</translation>
+    </message>
+    <message>
+        <source>Enter the connection URI of the server to copy the data to.</source>
+        <translation>Geben Sie die Verbindungs-URI des Servers ein, auf den die Daten kopiert werden sollen.</translation>
+    </message>
+    <message>
+        <source>The data could not be copied to the server. No rows were copied.
+
+%1</source>
+        <translation>Die Daten konnten nicht auf den Server kopiert werden. Es wurden keine Zeilen kopiert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The data was copied to the server. Rows copied: %1.
+
+Point every copy of Pelloran at the server to work there from now on.</source>
+        <translation>Die Daten wurden auf den Server kopiert. Kopierte Zeilen: %1.
+
+Richten Sie ab jetzt jede Pelloran-Instanz auf den Server aus, um dort zu arbeiten.</translation>
+    </message>
+</context>
+<context>
     <name>SidePanelGroup</name>
     <message>
         <source>Collapse %1</source>
@@ -1884,6 +1917,14 @@ Sie sollten Ihre Arbeit speichern und das Programm neu starten. Pelloran funktio
     <message>
         <source>Restore Data</source>
         <translation>Daten wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Data to Server...</source>
+        <translation>Daten auf Server &amp;kopieren...</translation>
+    </message>
+    <message>
+        <source>Copy Data to Server</source>
+        <translation>Daten auf Server kopieren</translation>
     </message>
 </context>
 <context>
