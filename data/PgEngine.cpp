@@ -481,6 +481,20 @@ QString PgEngine::translate(const QString& sql, QStringList& names) {
             highest = std::max(highest, k);
             out += u'$' + QString::number(k);
             i = j;
+        } else if (c.isLetter() && i > 0 && sql[i - 1] == u'.') {
+            // A field named without quotes after its table (tasks.Notes): the
+            // server would fold it to lower case, the folder keeps it as named.
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            QString field;
+            for (const TableDef& t : allTableDefs())
+                for (const FieldDef& f : t.fields)
+                    if (field.isEmpty() && f.name.compare(word, Qt::CaseInsensitive) == 0)
+                        field = f.name;
+            out += !field.isEmpty() && field != field.toLower() ? quoted(field) : word;
+            i = j;
         } else if (c == u'?') {
             qsizetype j = i + 1;
             while (j < n && sql[j].isDigit())
