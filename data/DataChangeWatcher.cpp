@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSocketNotifier>
 
 #include <algorithm>
 
@@ -19,25 +20,64 @@ DataChangeWatcher::DataChangeWatcher(DbConnection& conn, QObject* parent)
     , conn_(conn) {
     poll_.setInterval(kPollIntervalMs);
     soon_.setSingleShot(true);
-    connect(&poll_, &QTimer::timeout, this, &DataChangeWatcher::checkNow);
+    connect(&poll_, &QTimer::timeout, this, &DataChangeWatcher::pollTick);
     connect(&soon_, &QTimer::timeout, this, &DataChangeWatcher::checkNow);
 }
 
 DataChangeWatcher::~DataChangeWatcher() = default;
 
 void DataChangeWatcher::start() {
+    active_ = true;
     seen_.clear();
-    checkNow(); // the counters later changes are told from
-    poll_.start();
+    watchNotices(); // listening before the counters are read: nothing slips through
+    checkNow();     // the counters later changes are told from
+    if (!notices_)
+        poll_.start();
     if (fileNotices_)
         watchFiles();
 }
 
 void DataChangeWatcher::stop() {
+    active_ = false;
     poll_.stop();
     soon_.stop();
     delete files_;
     files_ = nullptr;
+    delete notices_;
+    notices_ = nullptr;
+}
+
+void DataChangeWatcher::watchNotices() {
+    if (!conn_.isServer())
+        return;
+    const int socket = conn_.changeNoticeSocket();
+    if (notices_ && notices_->socket() == socket)
+        return;
+    delete notices_;
+    notices_ = nullptr;
+    if (socket < 0)
+        return;
+    notices_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(notices_, &QSocketNotifier::activated, this, &DataChangeWatcher::noticeArrived);
+}
+
+void DataChangeWatcher::noticeArrived() {
+    conn_.readChangeNotices();
+    if (!active_)
+        return;
+    watchNotices(); // the link may have been lost and opened again
+    if (!notices_ && !poll_.isActive())
+        poll_.start(); // not open again yet: ask on the timer meanwhile
+    checkNow();
+}
+
+void DataChangeWatcher::pollTick() {
+    if (conn_.isServer() && active_) {
+        watchNotices();
+        if (notices_)
+            poll_.stop();
+    }
+    checkNow();
 }
 
 void DataChangeWatcher::setInterval(int ms) {
@@ -55,6 +95,8 @@ void DataChangeWatcher::setFileNotices(bool on) {
 }
 
 void DataChangeWatcher::watchFiles() {
+    if (conn_.isServer())
+        return; // no files: the server's notices tell
     if (!files_) {
         files_ = new QFileSystemWatcher(this);
         connect(files_, &QFileSystemWatcher::fileChanged, this, &DataChangeWatcher::fileNoticed);

@@ -1,12 +1,16 @@
 #pragma once
 // Notices when another copy of the program (or any other connection) commits
-// a change to the data folder, so that windows can re-read what they show.
+// a change to the data folder or the server, so that windows can re-read
+// what they show.
 //
-// It asks the engine for the change counter of every table file on the
-// connection: one prepared statement per file, no table is read. While it
-// runs it asks on a short timer; a file-system notice on the table files
-// makes it ask at once (where the file system sends such notices: network
-// shares often do not, and there the timer alone finds the change).
+// On the folder it asks the engine for the change counter of every table
+// file on the connection: one prepared statement per file, no table is read.
+// While it runs it asks on a short timer; a file-system notice on the table
+// files makes it ask at once (where the file system sends such notices:
+// network shares often do not, and there the timer alone finds the change).
+// On a server it wakes when the server's notice of another connection's
+// commit arrives on the connection's notice socket; it asks on the timer only
+// while that socket is not open.
 #include <QObject>
 #include <QTimer>
 
@@ -14,6 +18,7 @@
 
 class DbConnection;
 class QFileSystemWatcher;
+class QSocketNotifier;
 
 class DataChangeWatcher : public QObject {
     Q_OBJECT
@@ -29,7 +34,7 @@ public:
     // The counters seen at start() are the ones later changes are told from.
     void start();
     void stop();
-    bool isActive() const { return poll_.isActive(); }
+    bool isActive() const { return active_; }
     // The poll interval; file-system notices may be switched off, so that
     // only the timer finds changes (as on shares that send no notices).
     void setInterval(int ms);
@@ -48,12 +53,18 @@ signals:
 private:
     void watchFiles();
     void fileNoticed();
+    // On a server: the socket the notices arrive on, opened anew when lost.
+    void watchNotices();
+    void noticeArrived();
+    void pollTick();
 
     DbConnection& conn_;
     QTimer poll_;
     QTimer soon_; // after a file-system notice, or when a file was busy
     QFileSystemWatcher* files_ = nullptr;
+    QSocketNotifier* notices_ = nullptr;
     bool fileNotices_ = true;
+    bool active_ = false;
     std::vector<qint64> seen_;
     std::vector<qint64> now_;
 };

@@ -2,6 +2,7 @@
 
 #include "data/DbStatement.h"
 #include "data/DbStorage.h"
+#include "data/Errors.h"
 #include "data/PgEngine.h"
 #include "data/SqliteEngine.h"
 
@@ -44,10 +45,16 @@ int DbConnection::execute(const QString& sql, const QVariantList& params) {
     return changes;
 }
 
-DbConnection::Transaction::Transaction(DbConnection& conn)
+bool DbConnection::reconnect() {
+    if (txDepth_ > 0)
+        throw DataError(QStringLiteral("Cannot connect again inside a transaction"));
+    return engine_->reconnect();
+}
+
+DbConnection::Transaction::Transaction(DbConnection& conn, Locking locking)
     : conn_(conn)
     , level_(conn.txDepth_) {
-    conn_.engine_->begin(level_);
+    conn_.engine_->begin(level_, locking == RowLocks);
     ++conn_.txDepth_;
 }
 
@@ -69,6 +76,6 @@ void DbConnection::Transaction::commit() {
 void CreateAllTables(DbConnection& conn) {
     conn.engine().createMissingTables([](const TableDef& table) {
         showTableCreationMessage(QStringLiteral("Table ") + table.name +
-                         QStringLiteral(".adt Could Not Be Created"));
+                                 QStringLiteral(".adt Could Not Be Created"));
     });
 }

@@ -58,9 +58,13 @@ public:
     // Write transaction. The outermost one takes the write lock at once (so two
     // copies of the program queue instead of deadlocking);
     // inner ones are savepoints. Rolled back unless commit() was called.
+    // With RowLocks, the outermost one on a server holds off only the writers
+    // of the rows it reads for update (DbTable::setReadForUpdate) and the
+    // writers that lock everything; on the folder it takes the write lock too.
     class Transaction {
     public:
-        explicit Transaction(DbConnection& conn);
+        enum Locking { WholeData, RowLocks };
+        explicit Transaction(DbConnection& conn, Locking locking = WholeData);
         ~Transaction();
         void commit();
         Transaction(const Transaction&) = delete;
@@ -79,11 +83,22 @@ public:
     // commits leave it alone. Never waits for a lock: returns false while a
     // writer holds a file for its commit (or a file cannot be read) and
     // inside our own write transaction, so the caller asks again shortly.
-    // On a server there are no counters yet (no change is ever seen): live
-    // refresh there will come from the server's notifications.
+    // On a server the counters count the server's notifications of other
+    // connections' commits (see changeNoticeSocket()).
     bool readChangeCounters(std::vector<qint64>& counters);
     // The table files on the connection, in the same order (none on a server).
     QStringList tableFiles() const { return engine_->tableFiles(); }
+    // On a server: a socket that becomes readable when another connection
+    // commits (the server's notifications), and the call that takes them in
+    // for readChangeCounters(). -1 on the folder, where the counters are asked
+    // for on a timer.
+    int changeNoticeSocket() { return engine_->changeNoticeSocket(); }
+    void readChangeNotices() { engine_->readChangeNotices(); }
+
+    // Connects again to the server after the connection was lost (a DataError
+    // saying so); false when the server cannot be reached yet. Nothing to do
+    // on the folder. Not inside a transaction.
+    bool reconnect();
 
     // Waiting on another copy's lock: see BusyWait.h for how long and what
     // happens meanwhile.

@@ -83,7 +83,10 @@ public:
     virtual void release(const QString& sql, IDbCursor* cursor, bool cached) = 0;
 
     // Level 0 is the outermost write transaction; inner ones are savepoints.
-    virtual void begin(int level) = 0;
+    // `rowLocks`: the transaction locks the rows it reads for update (see
+    // forUpdate()) instead of holding every other writer off; an engine
+    // without row locks takes its whole write lock either way.
+    virtual void begin(int level, bool rowLocks) = 0;
     virtual void commit(int level) = 0;
     virtual void rollback(int level) noexcept = 0;
 
@@ -96,6 +99,10 @@ public:
     // Added after a sort key so that empty (null) keys come first, ascending,
     // and last, descending, as they do on the folder's engine.
     virtual QString nullsFirst(bool descending) const = 0;
+    // Added to a SELECT that reads rows to change them in the running write
+    // transaction, so that no other writer changes them before it commits;
+    // empty where the write transaction already holds every other writer off.
+    virtual QString forUpdate() const { return {}; }
     // A table's name as statements of the dataset classes write it.
     virtual QString qualifiedName(const TableDef& table) const = 0;
 
@@ -105,10 +112,18 @@ public:
     virtual void attachTablesNamedIn(const QString& sql) = 0;
 
     virtual bool readChangeCounters(std::vector<qint64>& counters) = 0;
+    // A socket that becomes readable when another connection commits, so a
+    // watcher need not ask on a timer; -1 where it must (the folder).
+    virtual int changeNoticeSocket() { return -1; }
+    // Takes in what arrived on that socket; readChangeCounters() then tells it.
+    virtual void readChangeNotices() {}
     virtual QStringList tableFiles() const = 0;
 
     // Creates the tables the engine lacks (see CreateAllTables(DbConnection&)).
     virtual void createMissingTables(const std::function<void(const TableDef&)>& failed) = 0;
+
+    // Connects again after the link was lost; false when that fails too.
+    virtual bool reconnect() { return true; }
 
     [[noreturn]] virtual void fail(const QString& what, const QString& file) const = 0;
     // The engine's own handle, for tests that break a connection on purpose.

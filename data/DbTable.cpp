@@ -222,10 +222,15 @@ bool DbTable::fetchPage(bool fromStart) {
     return true;
 }
 
+QString DbTable::lockForUpdate() const {
+    return readForUpdate_ && conn_.inTransaction() ? conn_.engine().forUpdate() : QString();
+}
+
 bool DbTable::loadRowById(qint64 rowid) {
     const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
                         qualified_ + QStringLiteral(" WHERE ") +
-                        quoted(def_->fields[idIndex_].name) + QStringLiteral(" = ?");
+                        quoted(def_->fields[idIndex_].name) + QStringLiteral(" = ?") +
+                        lockForUpdate();
     DbStatement st(conn_, sql);
     st.bind(1, rowid);
     if (!st.step())
@@ -320,7 +325,8 @@ bool DbTable::locate(const QString& fieldNames, const QVariantList& values) {
     }
     const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
                         qualified_ + QStringLiteral(" WHERE ") + where +
-                        QStringLiteral(" ORDER BY ") + orderBy() + QStringLiteral(" LIMIT 1");
+                        QStringLiteral(" ORDER BY ") + orderBy() + QStringLiteral(" LIMIT 1") +
+                        lockForUpdate();
     QVariantList found;
     {
         DbStatement st(conn_, sql);

@@ -37,6 +37,12 @@ public:
     // Master link: the range follows the master's current `masterField`.
     void setMasterLink(DbDataset* master, const QString& masterField, const QString& field);
 
+    // Inside a write transaction, the rows locate() and edit() read are locked
+    // until it ends (on a server; the folder's write lock already holds every
+    // other writer off), so a read-then-write such as adding an hour to the
+    // stored hours sees no other client's write in between.
+    void setReadForUpdate(bool on) { readForUpdate_ = on; }
+
     bool locate(const QString& fieldNames, const QVariantList& values) override;
     using DbDataset::locate;
     void first() override;
@@ -59,6 +65,7 @@ private:
     QString selectList() const;
     QString orderBy(bool descending = false) const;
     QString rangeWhere() const;
+    QString lockForUpdate() const;
     void bindRange(DbStatement& st, int& at) const;
     bool fetchPage(bool fromStart);
     bool loadRowById(qint64 rowid);
@@ -80,4 +87,5 @@ private:
     bool aheadComplete_ = false;
     QVariantList backup_; // current record before edit, for cancel
     int idIndex_ = 0;
+    bool readForUpdate_ = false;
 };

@@ -12,11 +12,15 @@ using DbStorage::quoted;
 namespace {
 
 constexpr int kMaxCachedStatements = 96;
-// One writer at a time, as on the folder: every write transaction first takes
-// this transaction-level advisory lock, so a read-then-write such as ChangeTask
-// adding an hour sees no other copy's write between its read and its write,
-// exactly as the folder's write lock guarantees. Released at commit or rollback.
+// Every write transaction first takes this transaction-level advisory lock.
+// Most take it alone, one writer at a time as on the folder, so a dialog's
+// read-check-write sees no other client's write in between. Those that lock
+// the rows they read for update (ChangeTask adding an hour) share it: they
+// wait only for writers of the same rows, and for the ones that lock
+// everything. Released at commit or rollback.
 constexpr qint64 kWriteLock = 0x50656c6c6f72; // "Pellor"
+// The channel of the tables' triggers; the payload is "schema.table".
+constexpr const char* kChannel = "pelloran";
 // Held while tables are created, so two copies starting at once make them once.
 constexpr qint64 kCreationLock = 0x50656c6c6f73;
 
@@ -156,7 +160,7 @@ public:
     ~Cursor() override {
         PQclear(res_);
         PQclear(desc_);
-        if (PQstatus(engine_.conn_) == CONNECTION_OK) {
+        if (!gone_ && PQstatus(engine_.conn_) == CONNECTION_OK) {
             const QByteArray sql = "DEALLOCATE " + name_;
             PGresult* r = PQexec(engine_.conn_, sql.constData());
             PQclear(r);
@@ -164,6 +168,8 @@ public:
     }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
+    // The session that prepared the statement is gone (connected again).
+    void forget() { gone_ = true; }
 
     void bind(int index, const QVariant& v) override {
         if (index < 1 || index > int(values_.size()))
@@ -311,12 +317,14 @@ private:
     PGresult* desc_ = nullptr; // the statement's columns, before it runs
     PGresult* res_ = nullptr;
     int row_ = -1;
+    bool gone_ = false;
 };
 
 struct PgEngine::CacheEntry {
     QString sql;
     std::unique_ptr<Cursor> cursor;
     bool inUse = false;
+    bool stale = false; // prepared on a session since lost: dropped once given back
 };
 
 PgEngine::PgEngine(const QString& uri) {
@@ -334,12 +342,9 @@ PgEngine::PgEngine(const QString& uri) {
         throw DataError(QStringLiteral("Cannot connect to the server (") + where_ +
                         QStringLiteral("): ") + msg);
     }
-    PQsetNoticeProcessor(conn_, &ignoreNotice, nullptr);
+    notices_.assign(size_t(allTableDefs().size()), 0);
     try {
-        if (PQsetClientEncoding(conn_, "UTF8") != 0)
-            fail(QStringLiteral("The server cannot talk UTF-8"), {});
-        run("SET DateStyle = ISO; SET extra_float_digits = 1",
-            QStringLiteral("Cannot set up the session"));
+        setUpSession();
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -349,15 +354,60 @@ PgEngine::PgEngine(const QString& uri) {
 
 PgEngine::~PgEngine() {
     cache_.clear();
+    if (listener_)
+        PQfinish(listener_);
     if (conn_)
         PQfinish(conn_);
 }
 
+void PgEngine::setUpSession() {
+    PQsetNoticeProcessor(conn_, &ignoreNotice, nullptr);
+    if (PQsetClientEncoding(conn_, "UTF8") != 0)
+        fail(QStringLiteral("The server cannot talk UTF-8"), {});
+    run("SET DateStyle = ISO; SET extra_float_digits = 1",
+        QStringLiteral("Cannot set up the session"));
+}
+
 void PgEngine::fail(const QString& what, const QString& file) const {
-    QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
     if (conn_ && PQstatus(conn_) != CONNECTION_OK)
-        msg = QStringLiteral("the connection to the server was lost. ") + msg;
+        throw DataError(QStringLiteral("The connection to the server ") + where_ +
+                            QStringLiteral(" was lost."),
+                        file);
+    const QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
     throw DataError(what + QStringLiteral(" (") + where_ + QStringLiteral("): ") + msg, file);
+}
+
+bool PgEngine::reconnect() {
+    if (PQstatus(conn_) == CONNECTION_OK) {
+        // Asked to, though the link looks fine: it may have broken unseen.
+        PGresult* res = PQexec(conn_, "SELECT 1");
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+        if (ok)
+            return true;
+    }
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        return false;
+    // The statements prepared on the lost session are gone with it.
+    for (auto& e : cache_) {
+        e->cursor->forget();
+        e->stale = true;
+    }
+    std::erase_if(cache_, [](const auto& e) { return !e->inUse; });
+    if (listener_) {
+        PQfinish(listener_);
+        listener_ = nullptr;
+    }
+    // Commits of others while the link was down were not told: count one.
+    for (qint64& n : notices_)
+        ++n;
+    try {
+        setUpSession();
+    } catch (const DataError&) {
+        return false;
+    }
+    return true;
 }
 
 void PgEngine::setChanges(PGresult* res) {
@@ -431,6 +481,20 @@ QString PgEngine::translate(const QString& sql, QStringList& names) {
             highest = std::max(highest, k);
             out += u'$' + QString::number(k);
             i = j;
+        } else if (c.isLetter() && i > 0 && sql[i - 1] == u'.') {
+            // A field named without quotes after its table (tasks.Notes): the
+            // server would fold it to lower case, the folder keeps it as named.
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            QString field;
+            for (const TableDef& t : allTableDefs())
+                for (const FieldDef& f : t.fields)
+                    if (field.isEmpty() && f.name.compare(word, Qt::CaseInsensitive) == 0)
+                        field = f.name;
+            out += !field.isEmpty() && field != field.toLower() ? quoted(field) : word;
+            i = j;
         } else if (c == u'?') {
             qsizetype j = i + 1;
             while (j < n && sql[j].isDigit())
@@ -451,7 +515,7 @@ QString PgEngine::translate(const QString& sql, QStringList& names) {
 
 IDbCursor* PgEngine::acquire(const QString& sql, bool& cached) {
     for (auto& e : cache_) {
-        if (!e->inUse && e->sql == sql) {
+        if (!e->inUse && !e->stale && e->sql == sql) {
             e->inUse = true;
             cached = true;
             return e->cursor.get();
@@ -501,11 +565,14 @@ void PgEngine::release(const QString& sql, IDbCursor* cursor, bool cached) {
     for (auto& e : cache_)
         if (e->cursor.get() == cursor && e->sql == sql)
             e->inUse = false;
+    std::erase_if(cache_, [](const auto& e) { return e->stale && !e->inUse; });
 }
 
-void PgEngine::begin(int level) {
+void PgEngine::begin(int level, bool rowLocks) {
     if (level == 0)
-        run("BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLock) + ")",
+        run(QByteArray(rowLocks ? "BEGIN; SELECT pg_advisory_xact_lock_shared("
+                                : "BEGIN; SELECT pg_advisory_xact_lock(") +
+                QByteArray::number(kWriteLock) + ")",
             QStringLiteral("Cannot start writing to the server"));
     else
         run("SAVEPOINT sp" + QByteArray::number(level),
@@ -547,9 +614,123 @@ QString PgEngine::qualifiedName(const TableDef& table) const {
     return table.schema(); // unquoted: the schema on the search path holds it
 }
 
-bool PgEngine::readChangeCounters(std::vector<qint64>& counters) {
-    counters.clear();
+bool PgEngine::listen() {
+    if (listener_)
+        return true;
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+        return false;
+    // The main connection's own settings, the password however it was given.
+    PQconninfoOption* options = PQconninfo(conn_);
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    pg_conn* l = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (PQstatus(l) != CONNECTION_OK) {
+        PQfinish(l);
+        return false;
+    }
+    PQsetNoticeProcessor(l, &ignoreNotice, nullptr);
+    const QByteArray listenSql = QByteArray("LISTEN ") + kChannel;
+    PGresult* res = PQexec(l, listenSql.constData());
+    const bool listening = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+    res = PQexec(conn_, "SELECT current_schema()");
+    const bool named = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+    if (named)
+        schema_ = QString::fromUtf8(PQgetvalue(res, 0, 0));
+    PQclear(res);
+    if (!listening || !named) {
+        PQfinish(l);
+        return false;
+    }
+    listener_ = l;
     return true;
+}
+
+int PgEngine::changeNoticeSocket() {
+    return listen() ? PQsocket(listener_) : -1;
+}
+
+void PgEngine::readChangeNotices() {
+    if (!listener_)
+        return;
+    if (!PQconsumeInput(listener_)) {
+        // The listening link broke: opened again on the next ask. A commit
+        // told meanwhile may be missed, so one is counted.
+        PQfinish(listener_);
+        listener_ = nullptr;
+        for (qint64& n : notices_)
+            ++n;
+        return;
+    }
+    // Our own commits are notified too, from our main session: not a change of another's.
+    const int own = conn_ ? PQbackendPID(conn_) : 0;
+    const QList<TableDef>& tables = allTableDefs();
+    while (PGnotify* n = PQnotifies(listener_)) {
+        const QString payload = QString::fromUtf8(n->extra);
+        const qsizetype dot = payload.lastIndexOf(u'.');
+        if (n->be_pid != own && dot > 0 && QStringView(payload).left(dot) == schema_) {
+            const QStringView table = QStringView(payload).mid(dot + 1);
+            for (qsizetype i = 0; i < tables.size(); ++i)
+                if (tables[i].schema() == table)
+                    ++notices_[size_t(i)];
+        }
+        PQfreemem(n);
+    }
+}
+
+bool PgEngine::readChangeCounters(std::vector<qint64>& counters) {
+    listen();
+    readChangeNotices();
+    counters = notices_;
+    return true;
+}
+
+void PgEngine::addNotifyTriggers() {
+    // A database made before the triggers gets them; a role that may not
+    // add them (not the tables' owner) works on, without live refresh.
+    const QByteArray missing =
+        "SELECT c.relname::text FROM pg_class c WHERE c.relnamespace = "
+        "current_schema()::regnamespace AND c.relkind = 'r' AND c.relname = ANY($1) AND "
+        "NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND "
+        "t.tgname = 'pelloran_notify')";
+    QStringList names;
+    for (const TableDef& t : allTableDefs())
+        names.append(t.schema());
+    const QByteArray list = "{" + names.join(u',').toUtf8() + "}";
+    const char* values[1] = {list.constData()};
+    PGresult* res =
+        PQexecParams(conn_, missing.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        PQclear(res);
+        fail(QStringLiteral("Cannot read the tables of the server"), {});
+    }
+    QByteArray sql;
+    for (int r = 0; r < PQntuples(res); ++r)
+        sql += QByteArray(" CREATE TRIGGER pelloran_notify AFTER INSERT OR UPDATE OR DELETE ON ") +
+               PQgetvalue(res, r, 0) + " FOR EACH STATEMENT EXECUTE FUNCTION pelloran_notify();";
+    PQclear(res);
+    if (sql.isEmpty())
+        return;
+    // Notified on commit, once per table and transaction.
+    sql = "SAVEPOINT add_triggers; CREATE OR REPLACE FUNCTION pelloran_notify() RETURNS trigger "
+          "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('" +
+          QByteArray(kChannel) +
+          "', TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME); RETURN NULL; END $$;" + sql +
+          " RELEASE add_triggers";
+    res = PQexec(conn_, sql.constData());
+    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+    if (!ok)
+        run("ROLLBACK TO add_triggers; RELEASE add_triggers",
+            QStringLiteral("Cannot create the tables on the server"));
 }
 
 void PgEngine::createMissingTables(const std::function<void(const TableDef&)>& failed) {
@@ -629,6 +810,7 @@ void PgEngine::createMissingTables(const std::function<void(const TableDef&)>& f
                 throw;
             }
         }
+        addNotifyTriggers();
         run("COMMIT", QStringLiteral("Cannot save the new tables on the server"));
     } catch (...) {
         rollback(0);

@@ -25,22 +25,27 @@ public:
     QString where() const override { return where_; }
     IDbCursor* acquire(const QString& sql, bool& cached) override;
     void release(const QString& sql, IDbCursor* cursor, bool cached) override;
-    void begin(int level) override;
+    void begin(int level, bool rowLocks) override;
     void commit(int level) override;
     void rollback(int level) noexcept override;
     int changes() const override { return changes_; }
     qint64 lastInsertId() const override;
     QString returningId(const QString& quotedIdField) const override;
     QString nullsFirst(bool descending) const override;
+    QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
     QString qualifiedName(const TableDef& table) const override;
     // Every table is reachable by its name; the users table is protected by
     // the server's access control instead of a file password.
     void attachTable(const TableDef&, const std::optional<QString>&) override {}
     bool isAttached(const TableDef&) const override { return true; }
     void attachTablesNamedIn(const QString&) override {}
-    // No counters: live refresh on a server is to come from LISTEN/NOTIFY.
-    // Until then the watcher never sees a change here.
+    // Live refresh: a trigger on each table notifies on commit; a second
+    // connection of our own listens (so a long transaction here never holds
+    // the notices up) and counts, per table, the notices of other sessions.
     bool readChangeCounters(std::vector<qint64>& counters) override;
+    int changeNoticeSocket() override;
+    void readChangeNotices() override;
+    bool reconnect() override;
     QStringList tableFiles() const override { return {}; }
     [[noreturn]] void fail(const QString& what, const QString& file) const override;
     void* nativeHandle() const override { return conn_; }
@@ -61,8 +66,15 @@ private:
     // Runs statements that return no rows, as one simple query.
     void run(const QByteArray& sql, const QString& what);
     void setChanges(pg_result* res);
+    void setUpSession();
+    // Opens the listening connection when it is not open; false when it cannot.
+    bool listen();
+    void addNotifyTriggers();
 
     pg_conn* conn_ = nullptr;
+    pg_conn* listener_ = nullptr;
+    QString schema_;              // the schema whose tables' notices count
+    std::vector<qint64> notices_; // per table of allTableDefs()
     QString where_;
     int changes_ = 0;
     int nextName_ = 0;

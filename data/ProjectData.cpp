@@ -156,11 +156,13 @@ std::optional<TaskChange> TdmProjects::ChangeTask(const QString& fieldName, cons
     DbConnection& conn = globals_.Connection();
     DbTable tasks(conn, QStringLiteral("Tasks"));
     tasks.open();
+    tasks.setReadForUpdate(true);
     std::optional<TaskChange> changed;
     {
         // Reading the old value and writing the new one and its history row
-        // happen under one write lock: both or neither, and no lost update.
-        DbConnection::Transaction tx(conn);
+        // happen in one transaction that holds the task's row (on the folder,
+        // the write lock): both or neither, and no lost update.
+        DbConnection::Transaction tx(conn, DbConnection::Transaction::RowLocks);
         if (!tasks.locate(QStringLiteral("Task ID"), taskID))
             return std::nullopt;
         const QVariantMap before = storedTaskOf(tasks);

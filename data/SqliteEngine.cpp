@@ -443,10 +443,11 @@ qint64 SqliteEngine::lastInsertId() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-void SqliteEngine::begin(int level) {
+void SqliteEngine::begin(int level, bool /*rowLocks*/) {
     refuseInsideWait();
     // The outermost transaction takes the write lock at once, so two copies of
-    // the program queue on the busy wait instead of deadlocking.
+    // the program queue on the busy wait instead of deadlocking. The file has
+    // no row locks: this lock holds every other writer off either way.
     const QByteArray sql =
         level == 0 ? QByteArray("BEGIN IMMEDIATE") : "SAVEPOINT sp" + QByteArray::number(level);
     const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);

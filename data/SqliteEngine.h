@@ -22,7 +22,7 @@ public:
     QString where() const override { return folder_; }
     IDbCursor* acquire(const QString& sql, bool& cached) override;
     void release(const QString& sql, IDbCursor* cursor, bool cached) override;
-    void begin(int level) override;
+    void begin(int level, bool rowLocks) override;
     void commit(int level) override;
     void rollback(int level) noexcept override;
     int changes() const override;

@@ -2,7 +2,9 @@
 // PostgreSQL server (from PELLORAN_TEST_SERVER; its rows skip without one).
 // Each server case works in a schema of its own that it makes and drops, so
 // cases may run in parallel.
+#include "data/DataChangeWatcher.h"
 #include "data/Dataset.h"
+#include "data/EditConflicts.h"
 #include "data/Errors.h"
 #include "data/TableStructures.h"
 #include "tests/common/TestRows.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +37,11 @@ class TestEngines : public QObject {
         return uri + QStringLiteral(" options='-csearch_path=") + schema + u'\'';
     }
     DbConnection& conn() { return *conn_; }
+    // Another client on the same data: a second connection.
+    std::unique_ptr<DbConnection> otherClient() const {
+        return onServer() ? DbConnection::openServer(inSchema(serverUri(), schema_))
+                          : std::make_unique<DbConnection>(dir_->path());
+    }
     bool onServer() const { return admin_ != nullptr; }
     // A fresh schema of the server, made empty; the connection is opened on it.
     void openServerSchema(bool createTables = true) {
@@ -292,6 +300,122 @@ order by "Task ID")"));
             QVERIFY2(e.message().contains(QStringLiteral("127.0.0.1")), qPrintable(e.message()));
             QVERIFY2(!e.message().contains(QStringLiteral("secret")), qPrintable(e.message()));
         }
+    }
+
+    // A commit of another client reaches the watcher at once, table by table;
+    // our own commits never do, and one commit is told once.
+    void anotherClientsCommitReachesTheWatcher_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("tasks") << QStringLiteral("update tasks set \"Status\" = 'Complete'");
+        QTest::newRow("projects") << QStringLiteral("insert into projects (\"Name\") values ('P')");
+        QTest::newRow("history") << QStringLiteral("insert into history (\"Task ID\") values (1)");
+        QTest::newRow("users") << QStringLiteral(
+            "insert into developers (\"Name\") values ('Ann')");
+    }
+    void anotherClientsCommitReachesTheWatcher() {
+        QFETCH(QString, sql);
+        addRow(conn(), QStringLiteral("Tasks"), {{"Name", "t"}});
+        DataChangeWatcher watcher(conn());
+        watcher.setFileNotices(true);
+        watcher.start();
+        QSignalSpy changed(&watcher, &DataChangeWatcher::changed);
+
+        conn().execute(QStringLiteral("update tasks set \"Status\" = 'Testing'"));
+        addRow(conn(), QStringLiteral("Developers"), {{"Name", "Bob"}});
+        QTest::qWait(300); // a notice of our own commits would have come by now
+        QVERIFY(!watcher.checkNow());
+        QCOMPARE(changed.count(), 0);
+
+        const auto other = otherClient();
+        other->execute(sql);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+        QTest::qWait(watcher.interval() + 100);
+        QCOMPARE(changed.count(), 1);
+        // A statement that another client rolls back tells nothing.
+        {
+            DbConnection::Transaction tx(*other);
+            other->execute(sql);
+        }
+        QTest::qWait(watcher.interval() + 100);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // The conflict-safe editors' check: a row another client changed between
+    // the editor's snapshot and its save counts as changed, and the save
+    // keeps the other's field while writing the user's own.
+    void storedRowChangedByAnotherClient() {
+        const int task = addRow(conn(), QStringLiteral("Tasks"),
+                                {{"Name", "t"}, {"Status", "Open"}, {"Priority", 2}});
+        DbTable editing(conn(), QStringLiteral("Tasks"));
+        editing.open();
+        QVERIFY(editing.locate(QStringLiteral("Task ID"), task));
+        const QStringList fields{QStringLiteral("Status"), QStringLiteral("Priority")};
+        const RowSnapshot snapshot =
+            RowSnapshot::of(editing, QStringLiteral("Tasks"), QStringLiteral("Task ID"), fields);
+        const TaskRow opened = TaskRow::of(editing);
+        QVERIFY(!snapshot.changedIn(conn()));
+
+        const auto other = otherClient();
+        QCOMPARE(other->execute(QStringLiteral("update tasks set \"Status\" = 'Testing' where "
+                                               "\"Task ID\" = ?"),
+                                {task}),
+                 1);
+        QVERIFY(snapshot.changedIn(conn()));
+
+        DbTable stored(conn(), QStringLiteral("Tasks"));
+        stored.open();
+        QVERIFY(stored.locate(QStringLiteral("Task ID"), task));
+        const TaskRow now = TaskRow::of(stored);
+        QCOMPARE(now.values.status, QStringLiteral("Testing"));
+        TaskRow wanted = opened;
+        wanted.values.priority = 1;
+        const EditComparison cmp = compareEdit(opened, now, wanted);
+        QCOMPARE(cmp.mine, std::vector<TaskRowField>{TaskRowField::Priority});
+        QVERIFY(cmp.conflicts.empty());
+        const TaskRow merged = cmp.merged(now, wanted, ConflictChoice::SaveMine);
+        QCOMPARE(merged.values.status, QStringLiteral("Testing"));
+        QCOMPARE(merged.values.priority, 1);
+
+        // Deleted by the other client: changed too.
+        other->execute(QStringLiteral("delete from tasks where \"Task ID\" = ?"), {task});
+        QVERIFY(snapshot.changedIn(conn()));
+    }
+
+    // A statement on a connection whose link broke says so, naming the
+    // server; the connection works again after reconnect().
+    void lostConnection() {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("Server only: the folder has no link to lose");
+        addRow(conn(), QStringLiteral("Projects"), {{"Name", "before"}});
+        DbQuery pid(conn(), QStringLiteral("select pg_backend_pid()"));
+        pid.open();
+        const int backend = pid.field(0).asInteger();
+        pid.close();
+        admin_->execute(QStringLiteral("select pg_terminate_backend(?)"), {backend});
+        const QString lost =
+            QStringLiteral("The connection to the server ") + conn().where() + " was lost.";
+        for (int i = 0; i < 2; ++i) { // and again: no crash on a second try
+            try {
+                DbTable projects(conn(), QStringLiteral("Projects"));
+                projects.open();
+                QFAIL("read over a lost connection");
+            } catch (const DataError& e) {
+                QCOMPARE(e.message(), lost);
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(DataError,
+                                 addRow(conn(), QStringLiteral("Projects"), {{"Name", "lost"}}));
+        QVERIFY(!conn().inTransaction());
+
+        QVERIFY(conn().reconnect());
+        addRow(conn(), QStringLiteral("Projects"), {{"Name", "after"}});
+        DbTable projects(conn(), QStringLiteral("Projects"));
+        projects.open();
+        QStringList names;
+        for (; !projects.eof(); projects.next())
+            names << projects.fieldByName(QStringLiteral("Name")).asString();
+        QCOMPARE(names, (QStringList{"before", "after"}));
     }
 };
 

@@ -1,14 +1,16 @@
-// Two copies of the program on one data folder: their writes wait for each
-// other and all of them land, each with its history row. One case makes the
-// copies meet on purpose: one is held between reading the hours and writing
-// them while the other adds its hour. Each copy notices the other's commits
-// without any action of its own.
+// Two copies of the program on one data folder, or on one server's database
+// (PELLORAN_TEST_SERVER; its rows skip without one): their writes wait for
+// each other and all of them land, each with its history row. One case makes
+// the copies meet on purpose: one is held between reading the hours and
+// writing them while the other adds its hour. Each copy notices the other's
+// commits without any action of its own.
 #include "data/BusyWait.h"
 #include "data/DataChangeWatcher.h"
 #include "data/GlobalData.h"
 #include "data/ProjectData.h"
 #include "tests/common/ChildSignals.h"
 #include "tests/common/TestRows.h"
+#include "tests/common/TestServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,14 +27,23 @@
 namespace {
 constexpr int kChangesPerProcess = 40;
 // How long the held copy waits for the other one's hour. With the write lock
-// held the other cannot finish and this time runs out; without it, the other
+// held (on a server, the task's row lock) the other cannot finish and this
+// time runs out; without it, the other
 // finishes in milliseconds.
 constexpr int kHoldMs = 3000;
 
+// The global data module of a copy of the program: on the program folder's
+// data folder, or on the server when `server` names one.
+std::unique_ptr<TdmGlobals> openGlobals(const QString& programFolder, const QString& server) {
+    if (server.isEmpty())
+        return std::make_unique<TdmGlobals>(programFolder);
+    return std::make_unique<TdmGlobals>(programFolder, DbConnection::openServer(server));
+}
+
 // A project with one feature and one task with no hours yet; returns the task.
-int makeTask(const QString& programFolder) {
-    TdmGlobals globals(programFolder);
-    DbConnection& conn = globals.Connection();
+int makeTask(const QString& programFolder, const QString& server) {
+    const auto g = openGlobals(programFolder, server);
+    DbConnection& conn = g->Connection();
     DbTable t(conn, QStringLiteral("Projects"));
     t.open();
     t.append();
@@ -52,8 +63,9 @@ int makeTask(const QString& programFolder) {
 }
 
 // Child mode: add kChangesPerProcess hours to the only task, one at a time.
-int runWorker(const QString& programFolder, int userID) {
-    TdmGlobals globals(programFolder);
+int runWorker(const QString& programFolder, const QString& server, int userID) {
+    const auto g = openGlobals(programFolder, server);
+    TdmGlobals& globals = *g;
     globals.CurrentUserID = userID;
     globals.CurrentUserName = QStringLiteral("worker %1").arg(userID);
     TdmProjects projects(globals);
@@ -68,8 +80,9 @@ int runWorker(const QString& programFolder, int userID) {
 
 // Child mode: once ready, waits until the other copy is held between its read
 // and its write, then adds one hour to the only task.
-int runAddHourWhileHeld(const QString& programFolder) {
-    TdmGlobals globals(programFolder);
+int runAddHourWhileHeld(const QString& programFolder, const QString& server) {
+    const auto g = openGlobals(programFolder, server);
+    TdmGlobals& globals = *g;
     globals.CurrentUserID = 2;
     globals.CurrentUserName = QStringLiteral("second");
     TdmProjects projects(globals);
@@ -94,9 +107,11 @@ int runHoldWriteLock(const QString& programFolder, int holdMs) {
 }
 
 // Child mode: one statement committed on a connection of its own.
-int runStatement(const QString& dataFolder, const QString& sql) {
-    DbConnection conn(dataFolder);
-    conn.execute(sql);
+int runStatement(const QString& programFolder, const QString& server, const QString& sql) {
+    const std::unique_ptr<DbConnection> conn =
+        server.isEmpty() ? std::make_unique<DbConnection>(TdmGlobals::dataFolderFor(programFolder))
+                         : DbConnection::openServer(server);
+    conn->execute(sql);
     return 0;
 }
 } // namespace
@@ -111,10 +126,35 @@ struct WaitRecorder : BusyWait::Observer {
 
 class TestTwoProcesses : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestServer::Schema> schema_;
+    QString server_; // the server's URI in the test's schema; empty on the folder
+    int cases_ = 0;
+
+    std::unique_ptr<TdmGlobals> globalsOf(const QString& programFolder) const {
+        return openGlobals(programFolder, server_);
+    }
+
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, server);
+        if (server) {
+            if (TestServer::uri().isEmpty())
+                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
+                      "(scripts/test.sh starts a throwaway one)");
+            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
+            server_ = schema_->uri();
+        }
+    }
     void cleanup() {
         BusyWait::setTimeoutMsForTests(0);
         BusyWait::setObserver(nullptr);
+        server_.clear();
+        schema_.reset();
     }
 
     // Another copy holds the write lock: a save waits for it with the event
@@ -128,12 +168,15 @@ private slots:
         QTest::newRow("freed during the wait: saved") << 700 << false;
     }
     void saveWaitsForAnotherCopysLock() {
+        QFETCH_GLOBAL(bool, server);
+        if (server)
+            QSKIP("The folder's wait for its file lock; the server queues writers itself");
         QFETCH(int, holdMs);
         QFETCH(bool, busy);
         constexpr int kWaitMs = 1500;
         BusyWait::setTimeoutMsForTests(kWaitMs);
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path());
+        const int taskID = makeTask(dir.path(), server_);
         TdmGlobals globals(dir.path());
         globals.CurrentUserID = 1;
         globals.CurrentUserName = QStringLiteral("first");
@@ -211,16 +254,17 @@ private slots:
     // both hours are kept.
     void hourAddedWhileAnotherCopyIsBetweenReadAndWriteIsKept() {
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path());
+        const int taskID = makeTask(dir.path(), server_);
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--add-hour-while-held"), dir.path()});
+                     {QStringLiteral("--add-hour-while-held"), dir.path(), server_});
         QVERIFY(waitForSignal(dir.path(), "ready", 60000));
 
         bool secondWroteMeanwhile = false;
         {
-            TdmGlobals globals(dir.path());
+            const auto g = globalsOf(dir.path());
+            TdmGlobals& globals = *g;
             globals.CurrentUserID = 1;
             globals.CurrentUserName = QStringLiteral("first");
             TdmProjects projects(globals);
@@ -235,7 +279,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        TdmGlobals globals(dir.path());
+        const auto g = globalsOf(dir.path());
+        TdmGlobals& globals = *g;
         DbTable k(globals.Connection(), QStringLiteral("Tasks"));
         k.open();
         QVERIFY(k.locate(QStringLiteral("Task ID"), taskID));
@@ -254,13 +299,13 @@ private slots:
 
     void concurrentHoursAreAllKept() {
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path());
+        const int taskID = makeTask(dir.path(), server_);
         QList<QProcess*> workers;
         for (int user : {1, 2}) {
             auto* p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedChannels);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--worker"), dir.path(), QString::number(user)});
+                     {QStringLiteral("--worker"), dir.path(), server_, QString::number(user)});
             workers << p;
         }
         for (QProcess* p : workers) {
@@ -268,7 +313,8 @@ private slots:
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
         }
-        TdmGlobals globals(dir.path());
+        const auto g = globalsOf(dir.path());
+        TdmGlobals& globals = *g;
         DbTable k(globals.Connection(), QStringLiteral("Tasks"));
         k.open();
         QVERIFY(k.locate(QStringLiteral("Task ID"), taskID));
@@ -303,8 +349,9 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, fileNotices);
         QTemporaryDir dir;
-        makeTask(dir.path());
-        TdmGlobals globals(dir.path());
+        makeTask(dir.path(), server_);
+        const auto g = globalsOf(dir.path());
+        TdmGlobals& globals = *g;
         DataChangeWatcher& watcher = *globals.changeWatcher;
         watcher.setFileNotices(fileNotices);
         watcher.start();
@@ -319,7 +366,7 @@ private slots:
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--execute"), TdmGlobals::dataFolderFor(dir.path()), sql});
+                    {QStringLiteral("--execute"), dir.path(), server_, sql});
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
         QElapsedTimer since;
@@ -334,14 +381,14 @@ private slots:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--worker"))
-        return runWorker(args[2], args[3].toInt());
-    if (args.size() == 3 && args[1] == QLatin1String("--add-hour-while-held"))
-        return runAddHourWhileHeld(args[2]);
+    if (args.size() == 5 && args[1] == QLatin1String("--worker"))
+        return runWorker(args[2], args[3], args[4].toInt());
+    if (args.size() == 4 && args[1] == QLatin1String("--add-hour-while-held"))
+        return runAddHourWhileHeld(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("--hold-write-lock"))
         return runHoldWriteLock(args[2], args[3].toInt());
-    if (args.size() == 4 && args[1] == QLatin1String("--execute"))
-        return runStatement(args[2], args[3]);
+    if (args.size() == 5 && args[1] == QLatin1String("--execute"))
+        return runStatement(args[2], args[3], args[4]);
     TestTwoProcesses t;
     return QTest::qExec(&t, argc, argv);
 }
