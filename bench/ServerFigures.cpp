@@ -26,8 +26,9 @@
 namespace bench {
 namespace {
 
-// The engine's write lock (data/PgEngine.cpp): every write transaction of
-// ours takes it first, so the bare side takes it too.
+// The engine's write lock (data/PgEngine.cpp): ChangeTask's transaction takes
+// it shared and then holds the task's row (SELECT ... FOR UPDATE), so the bare
+// side does the same.
 constexpr long long kWriteLock = 0x50656c6c6f72;
 constexpr int kClients = 20;
 constexpr int kHoursPerClient = 50;
@@ -192,7 +193,7 @@ std::string numberText(double v) {
 }
 
 // One "Work 1 hour" on a bare connection: the same reads and writes as
-// ChangeTask in one transaction under the engine's write lock, then the
+// ChangeTask in one transaction holding the task's row, then the
 // schedule read again and the task found in it.
 class PgChangeTask {
 public:
@@ -204,7 +205,7 @@ public:
         , action_("Modified by " + userName.toStdString())
         , taskID_(taskID) {
         conn_.prepare("read", serverSql("SELECT \"Elapsed Time\" FROM \"Tasks\" "
-                                        "WHERE \"Task ID\" = ?1"));
+                                        "WHERE \"Task ID\" = ?1 FOR UPDATE"));
         conn_.prepare("update", serverSql("UPDATE \"Tasks\" SET \"Elapsed Time\" = ?1 "
                                           "WHERE \"Task ID\" = ?2"));
         conn_.prepare("history", serverSql("INSERT INTO \"History\" (\"Task ID\", \"User ID\", "
@@ -212,7 +213,8 @@ public:
                                            "\"Modified Datestamp\") VALUES (?1,?2,?3,?4,?5)"));
     }
     int run() {
-        conn_.exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLock) + ")");
+        conn_.exec("BEGIN; SELECT pg_advisory_xact_lock_shared(" + std::to_string(kWriteLock) +
+                   ")");
         const Result read = conn_.run("read", {task_});
         if (PQntuples(read.get()) != 1)
             throw DataError(QStringLiteral("Task %1 is missing").arg(taskID_));
