@@ -72,16 +72,19 @@ public:
     PgConn& operator=(const PgConn&) = delete;
 
     Result exec(const std::string& sql) { return checked(PQexec(conn_, sql.c_str()), sql); }
-    void prepare(const char* name, const std::string& sql) {
-        checked(PQprepare(conn_, name, sql.c_str(), 0, nullptr), sql);
+    // Prepares the statement once; returns its name for run().
+    std::string prepare(const std::string& sql) {
+        const std::string name = "s" + std::to_string(++prepared_);
+        checked(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr), sql);
+        return name;
     }
-    Result run(const char* name, const std::vector<std::string>& params) {
+    Result run(const std::string& name, const std::vector<std::string>& params) {
         std::vector<const char*> values;
         for (const std::string& p : params)
             values.push_back(p.c_str());
-        return checked(
-            PQexecPrepared(conn_, name, int(values.size()), values.data(), nullptr, nullptr, 0),
-            name);
+        return checked(PQexecPrepared(conn_, name.c_str(), int(values.size()), values.data(),
+                                      nullptr, nullptr, 0),
+                       name);
     }
     // The first value of a one-row result, as a number.
     double number(const std::string& sql) {
@@ -101,6 +104,7 @@ private:
         return r;
     }
     PGconn* conn_;
+    int prepared_ = 0;
 };
 
 // Every value of every row of a result into values of the column's kind.
@@ -138,17 +142,16 @@ public:
     PgSchedule(PgConn& conn, int projectID, int userID)
         : conn_(conn)
         , project_(std::to_string(projectID))
-        , user_(std::to_string(userID)) {
-        conn_.prepare("schedule", serverSql(TdmProjects::kScheduleSql));
-        conn_.prepare("mytasks", serverSql(TdmProjects::kMyTasksCountSql));
-    }
+        , user_(std::to_string(userID))
+        , schedule_(conn.prepare(serverSql(TdmProjects::kScheduleSql)))
+        , myTasksCount_(conn.prepare(serverSql(TdmProjects::kMyTasksCountSql))) {}
     void run() {
         rows_.clear();
         columns_ = 0;
-        const Result r = conn_.run("schedule", {project_});
+        const Result r = conn_.run(schedule_, {project_});
         columns_ = PQnfields(r.get());
         readRows(r.get(), rows_);
-        const Result count = conn_.run("mytasks", {project_, user_});
+        const Result count = conn_.run(myTasksCount_, {project_, user_});
         myTasks_ = std::strtoll(PQgetvalue(count.get(), 0, 0), nullptr, 10);
     }
     int rowCount() const { return columns_ ? int(rows_.size()) / columns_ : 0; }
@@ -166,6 +169,7 @@ public:
 private:
     PgConn& conn_;
     std::string project_, user_;
+    std::string schedule_, myTasksCount_; // the prepared statements
     std::vector<RawValue> rows_;
     int columns_ = 0;
     std::int64_t myTasks_ = 0;
@@ -204,23 +208,23 @@ public:
         , user_(std::to_string(userID))
         , action_("Modified by " + userName.toStdString())
         , taskID_(taskID) {
-        conn_.prepare("read", serverSql("SELECT \"Elapsed Time\" FROM \"Tasks\" "
+        read_ = conn_.prepare(serverSql("SELECT \"Elapsed Time\" FROM \"Tasks\" "
                                         "WHERE \"Task ID\" = ?1 FOR UPDATE"));
-        conn_.prepare("update", serverSql("UPDATE \"Tasks\" SET \"Elapsed Time\" = ?1 "
+        update_ = conn_.prepare(serverSql("UPDATE \"Tasks\" SET \"Elapsed Time\" = ?1 "
                                           "WHERE \"Task ID\" = ?2"));
-        conn_.prepare("history", serverSql("INSERT INTO \"History\" (\"Task ID\", \"User ID\", "
+        history_ = conn_.prepare(serverSql("INSERT INTO \"History\" (\"Task ID\", \"User ID\", "
                                            "\"Action Description\", \"Change Description\", "
                                            "\"Modified Datestamp\") VALUES (?1,?2,?3,?4,?5)"));
     }
     int run() {
         conn_.exec("BEGIN; SELECT pg_advisory_xact_lock_shared(" + std::to_string(kWriteLock) +
                    ")");
-        const Result read = conn_.run("read", {task_});
+        const Result read = conn_.run(read_, {task_});
         if (PQntuples(read.get()) != 1)
             throw DataError(QStringLiteral("Task %1 is missing").arg(taskID_));
         const double old = std::strtod(PQgetvalue(read.get(), 0, 0), nullptr);
-        conn_.run("update", {numberText(old + 1.0), task_});
-        conn_.run("history",
+        conn_.run(update_, {numberText(old + 1.0), task_});
+        conn_.run(history_,
                   {task_, user_, action_,
                    "Elapsed Time changed from " + numberText(old) + " to " + numberText(old + 1.0),
                    nowStamp()});
@@ -234,6 +238,7 @@ private:
     PgSchedule schedule_;
     std::string task_, user_, action_;
     int taskID_;
+    std::string read_, update_, history_; // the prepared statements
 };
 
 // The schema the figures work in, made empty at the start and dropped at the
