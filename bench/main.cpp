@@ -1,5 +1,7 @@
 // pelloran-bench: times our data layer against the same work done on bare
-// connections, and the data grid against a plain tree view, one line per figure:
+// connections, and the data grid against a plain tree view, one line per figure
+// (the server figures, pg-*, run on the server PELLORAN_SERVER names, in a
+// schema of their own; without it they say they were skipped):
 //   bench <name>: ours=<ms> ms base=<ms> ms ratio=<x.xx> target=<x.x>
 // Usage: pelloran-bench [--quick] [--only=NAME] [folder]
 //   --quick  smaller tables, for a fast look
@@ -10,6 +12,7 @@
 #include "bench/GridFigures.h"
 #include "bench/LiveFigures.h"
 #include "bench/RemainingWorkFigure.h"
+#include "bench/ServerFigures.h"
 #include "data/Errors.h"
 
 #include <QApplication>
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
     // The committing child of the refresh-latency figure.
     if (argc == 4 && std::strcmp(argv[1], bench::kCommitChildArgument) == 0)
         return bench::runCommitChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    // A client of the server contention figure.
+    if (argc > 1 && std::strcmp(argv[1], bench::kContentionChildArgument) == 0)
+        return bench::runContentionChild(argc, argv);
     // The grid figures paint off screen unless a platform was asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -66,10 +72,12 @@ int main(int argc, char** argv) {
         if (options.wants(QStringLiteral("grid")))
             bench::runGridFigures(options);
         if (!options.only.startsWith(QLatin1String("grid")) &&
-            !options.only.startsWith(QLatin1String("remaining")))
+            !options.only.startsWith(QLatin1String("remaining")) &&
+            !options.only.startsWith(QLatin1String("pg")))
             bench::runDataFigures(options);
         if (options.wants(QStringLiteral("remaining-work")))
             bench::runRemainingWorkFigure(options);
+        bench::runServerFigures(options);
     } catch (const PelloranError& e) {
         std::fprintf(stderr, "pelloran-bench: %s\n", e.what());
         return 1;
