@@ -99,6 +99,7 @@ private slots:
         row("btnDeleteProject", "&Delete Project", "Delete Project");
         row("btnOptions", "&Options...", "Options");
         row("btnChangePassword", "Change My &Password...", "Change My Password");
+        row("btnCopyToServer", "&Copy Data to Server...", "Copy Data to Server");
         row("btnContents", "&Help Contents", "Help Contents", "F1");
         row("btnCheckForUpdate", "&Check for Update...", "Check for Update");
         row("btnZevWebsite", "Trevolant &Web Site", "Trevolant Web Site");
@@ -143,7 +144,8 @@ private slots:
                  (QStringList{"btnAddTask", "btnEditTask", "btnAddHour", "|", "btnDeleteTask"}));
         QCOMPARE(menus.at(4), (QStringList{"btnAddProject", "btnEditProject", "btnFeaturesList",
                                            "cmbProject", "|", "btnDeleteProject"}));
-        QCOMPARE(menus.at(5), (QStringList{"btnOptions", "btnChangePassword"}));
+        QCOMPARE(menus.at(5),
+                 (QStringList{"btnOptions", "btnChangePassword", "|", "btnCopyToServer"}));
         QCOMPARE(menus.at(6), (QStringList{"btnContents", "btnCheckForUpdate", "btnZevWebsite", "|",
                                            "btnAbout"}));
         QCOMPARE(entries(win_->tbTasks->actions()),
