@@ -14,8 +14,10 @@ DbConnection::DbConnection(const QString& dataFolder)
 DbConnection::DbConnection(std::unique_ptr<IDbEngine> engine)
     : engine_(std::move(engine)) {}
 
-std::unique_ptr<DbConnection> DbConnection::openServer(const QString& uri) {
-    return std::unique_ptr<DbConnection>(new DbConnection(std::make_unique<PgEngine>(uri)));
+std::unique_ptr<DbConnection> DbConnection::openServer(const QString& uri,
+                                                       const std::optional<QString>& password) {
+    return std::unique_ptr<DbConnection>(
+        new DbConnection(std::make_unique<PgEngine>(uri, password)));
 }
 
 DbConnection::~DbConnection() = default;
@@ -69,6 +71,6 @@ void DbConnection::Transaction::commit() {
 void CreateAllTables(DbConnection& conn) {
     conn.engine().createMissingTables([](const TableDef& table) {
         showTableCreationMessage(QStringLiteral("Table ") + table.name +
-                         QStringLiteral(".adt Could Not Be Created"));
+                                 QStringLiteral(".adt Could Not Be Created"));
     });
 }
