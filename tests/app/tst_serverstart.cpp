@@ -109,9 +109,10 @@ public:
     }
     DbConnection& admin() { return *admin_; }
     QStringList tables() const {
-        DbQuery q(*admin_, QStringLiteral("SELECT CAST(table_name AS text) FROM information_schema.tables "
-                                          "WHERE table_schema = '") +
-                               name_ + QStringLiteral("' ORDER BY 1"));
+        DbQuery q(*admin_,
+                  QStringLiteral("SELECT CAST(table_name AS text) FROM information_schema.tables "
+                                 "WHERE table_schema = '") +
+                      name_ + QStringLiteral("' ORDER BY 1"));
         q.open();
         QStringList names;
         for (int r = 0; r < q.rowCount(); ++r)
