@@ -3,6 +3,7 @@
 #include "app/BackupCommand.h"
 #include "app/CopyToServerCommand.h"
 #include "app/DataFolder.h"
+#include "app/ServerChoice.h"
 #include "app/SplashForm.h"
 #include "app/Translations.h"
 #include "data/Errors.h"
@@ -13,6 +14,7 @@
 #include "schedule/ProjectSchedule.h"
 #include "users/GettingStartedForm.h"
 #include "users/LoginForm.h"
+#include "users/ServerPasswordForm.h"
 #include "widgets/ApplicationFont.h"
 #include "widgets/BusyWaitNote.h"
 #include "widgets/ErrorHandling.h"
@@ -61,6 +63,65 @@ template <class Step> bool runStep(Step step) {
     }
     return false;
 }
+
+// ---- the server engine ----
+// On a server, a failure to connect or a database that is not ours is not a
+// program fault either: its message (naming the server, never a password)
+// goes to a plain error box.
+void reportServerFailure(std::exception_ptr error) {
+    if (frmSplash)
+        frmSplash->hide();
+    try {
+        std::rethrow_exception(error);
+    } catch (const DataError& e) {
+        Msg::plainError(nullptr, e.message());
+    } catch (...) {
+        ErrorHandling::handleUnexpected(std::current_exception());
+    }
+}
+
+template <class Step> bool runServerStep(Step step) {
+    try {
+        step();
+        return true;
+    } catch (...) {
+        reportServerFailure(std::current_exception());
+    }
+    return false;
+}
+
+// Connects to the server, asking for its password when it wants one libpq
+// found nowhere. Null when the user cancelled the prompt (`cancelled` set)
+// or the connection failed (its message shown).
+std::unique_ptr<DbConnection> connectToServer(const QString& uri, bool& cancelled) {
+    std::optional<QString> password;
+    for (;;) {
+        std::unique_ptr<DbConnection> conn;
+        try {
+            conn = DbConnection::openServer(uri, password);
+        } catch (const ServerPasswordNeededError& e) {
+            // Only without a password of ours: a wrong one fails as any
+            // other connection error does.
+            if (frmSplash)
+                frmSplash->hide();
+            password = askServerPassword(e.where());
+            if (!password) {
+                cancelled = true;
+                return nullptr;
+            }
+            if (frmSplash) {
+                frmSplash->show();
+                repaintSplash();
+            }
+            continue;
+        } catch (...) {
+            reportServerFailure(std::current_exception());
+            return nullptr;
+        }
+        return conn;
+    }
+}
+// ---- end of the server engine ----
 } // namespace
 
 void setLoginStepForTests(std::function<bool()> login) {
@@ -83,11 +144,19 @@ int runStartupSequence(const QString& programFolder) {
     return runStartupSequence(programFolder, TdmGlobals::dataFolderFor(programFolder));
 }
 
-int runStartupSequence(const QString& programFolder, const QString& dataFolder) {
+// Outside any namespace: the resource's initialiser is declared where this is.
+static void initAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+namespace {
+// The sequence on the data folder, or on the server when `serverUri` is given.
+int runSequence(const QString& programFolder, const QString& dataFolder, const QString& serverUri) {
+    const bool onServer = !serverUri.isEmpty();
     // No display name: the window system would add it to every window title.
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     setApplicationFont();
-    Q_INIT_RESOURCE(app); // the icons live in this static library
+    initAppResources(); // the icons live in this static library
     QGuiApplication::setDesktopFileName(QStringLiteral("pelloran"));
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
@@ -120,7 +189,8 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
     // file exists it is taken before the tables are opened, so a restore
     // under way is waited for. A folder without one gets it once its tables
     // have opened, so a damaged folder is left exactly as it was.
-    const bool lockFileThere = QFileInfo::exists(QDir(dataFolder).filePath(FolderLock::fileName()));
+    const bool lockFileThere =
+        !onServer && QFileInfo::exists(QDir(dataFolder).filePath(FolderLock::fileName()));
     const auto holdFolder = [&] {
         try {
             if (FolderLock::holdForThisRun(dataFolder))
@@ -138,16 +208,30 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
             return true;
         }
     };
-    if (lockFileThere && !holdFolder())
-        return end(1);
-
-    if (!runStep([&] { globals = std::make_unique<TdmGlobals>(programFolder, dataFolder); }))
-        return end(1);
-    if (!lockFileThere && !holdFolder())
-        return end(1);
-    repaintSplash();
-    if (!runStep([&] { projects = std::make_unique<TdmProjects>(*globals); }))
-        return end(1);
+    if (onServer) {
+        // ---- the server engine: no folder, so no folder lock ----
+        bool cancelled = false;
+        std::unique_ptr<DbConnection> server = connectToServer(serverUri, cancelled);
+        if (!server)
+            return end(cancelled ? 0 : 1);
+        if (!runServerStep(
+                [&] { globals = std::make_unique<TdmGlobals>(programFolder, std::move(server)); }))
+            return end(1);
+        repaintSplash();
+        if (!runServerStep([&] { projects = std::make_unique<TdmProjects>(*globals); }))
+            return end(1);
+        // ---- end of the server engine ----
+    } else {
+        if (lockFileThere && !holdFolder())
+            return end(1);
+        if (!runStep([&] { globals = std::make_unique<TdmGlobals>(programFolder, dataFolder); }))
+            return end(1);
+        if (!lockFileThere && !holdFolder())
+            return end(1);
+        repaintSplash();
+        if (!runStep([&] { projects = std::make_unique<TdmProjects>(*globals); }))
+            return end(1);
+    }
     repaintSplash();
 
     bool wizardCancelled = false;
@@ -180,6 +264,15 @@ int runStartupSequence(const QString& programFolder, const QString& dataFolder) 
     const int code = QApplication::exec();
     return end(code);
 }
+} // namespace
+
+int runStartupSequence(const QString& programFolder, const QString& dataFolder) {
+    return runSequence(programFolder, dataFolder, QString());
+}
+
+int runStartupSequenceOnServer(const QString& programFolder, const QString& serverUri) {
+    return runSequence(programFolder, QString(), serverUri);
+}
 
 int runPelloran(int& argc, char** argv) {
     // A backup for a nightly job runs without windows or a display.
@@ -192,6 +285,18 @@ int runPelloran(int& argc, char** argv) {
             std::fprintf(stderr, "pelloran: %s\n", backup.error.toLocal8Bit().constData());
             return kBackupUsage;
         }
+        // ---- engine choice: a server's data is backed up by the server ----
+        if (const ServerChoice server = chooseServerForThisRun(); !server.error.isEmpty()) {
+            std::fprintf(stderr, "pelloran: %s\n", server.error.toLocal8Bit().constData());
+            return kBackupUsage;
+        } else if (!server.uri.isEmpty()) {
+            std::fprintf(stderr,
+                         "pelloran: the data is on a PostgreSQL server (from %s), not in a "
+                         "data folder; back it up with the server's own tools (pg_dump).\n",
+                         serverChoiceOrigin(server).toLocal8Bit().constData());
+            return kBackupFailed;
+        }
+        // ---- end of engine choice ----
         const DataFolderChoice data = chooseDataFolderForThisRun();
         if (!data.error.isEmpty()) {
             std::fprintf(stderr, "pelloran: %s\n", data.error.toLocal8Bit().constData());
@@ -222,6 +327,14 @@ int runPelloran(int& argc, char** argv) {
     installTranslations();
     // A processor fault ended the last run: its report is offered now.
     showPendingCrashReport();
+    // ---- engine choice: a server when one is named, else the data folder ----
+    if (const ServerChoice server = chooseServerForThisRun(); !server.error.isEmpty()) {
+        Msg::plainError(nullptr, server.error);
+        return 2;
+    } else if (!server.uri.isEmpty()) {
+        return runStartupSequenceOnServer(QApplication::applicationDirPath(), server.uri);
+    }
+    // ---- end of engine choice ----
     const DataFolderChoice data = chooseDataFolderForThisRun();
     if (!data.error.isEmpty()) {
         Msg::plainError(nullptr, data.error);

@@ -19,6 +19,12 @@ public:
 int runStartupSequence(const QString& programFolder);
 // The same with the data folder chosen elsewhere (app/DataFolder.h).
 int runStartupSequence(const QString& programFolder, const QString& dataFolder);
+// The same on the PostgreSQL database `serverUri` names (a libpq URI or
+// key/value string): no data folder. A server that asks for a password gets
+// it from a prompt (Cancel ends with 0); one that cannot be reached, refuses
+// the password or holds another program's tables ends with 1 after a plain
+// error box naming it.
+int runStartupSequenceOnServer(const QString& programFolder, const QString& serverUri);
 
 // Test seam: replaces the login step of the sequence (empty restores Login()).
 void setLoginStepForTests(std::function<bool()> login);

@@ -15,8 +15,10 @@ DbConnection::DbConnection(const QString& dataFolder)
 DbConnection::DbConnection(std::unique_ptr<IDbEngine> engine)
     : engine_(std::move(engine)) {}
 
-std::unique_ptr<DbConnection> DbConnection::openServer(const QString& uri) {
-    return std::unique_ptr<DbConnection>(new DbConnection(std::make_unique<PgEngine>(uri)));
+std::unique_ptr<DbConnection> DbConnection::openServer(const QString& uri,
+                                                       const std::optional<QString>& password) {
+    return std::unique_ptr<DbConnection>(
+        new DbConnection(std::make_unique<PgEngine>(uri, password)));
 }
 
 DbConnection::~DbConnection() = default;

@@ -21,7 +21,11 @@ public:
     explicit DbConnection(const QString& dataFolder);
     // Opens the PostgreSQL database a libpq connection URI or key/value string
     // names. Its tables are made by CreateAllTables(DbConnection&).
-    static std::unique_ptr<DbConnection> openServer(const QString& uri);
+    // `password`, when given, wins over the URI's, ~/.pgpass and PGPASSWORD;
+    // a server that asks for a password when none was at hand raises a
+    // ServerPasswordNeededError, so the caller can ask the user and try again.
+    static std::unique_ptr<DbConnection>
+    openServer(const QString& uri, const std::optional<QString>& password = std::nullopt);
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;

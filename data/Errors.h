@@ -66,3 +66,19 @@ public:
     explicit DataBusyError(const QString& file = {})
         : DataError(text(), file, FileNamedInMessage{}) {}
 };
+
+// The server wants a password and none was at hand (none in the connection
+// string, ~/.pgpass or PGPASSWORD). Start-up asks the user for one and
+// connects again with it.
+class ServerPasswordNeededError : public DataError {
+public:
+    // `where`: the server's database, host and user (DbConnection::where()).
+    explicit ServerPasswordNeededError(const QString& where)
+        : DataError(QStringLiteral("The server (") + where +
+                    QStringLiteral(") asks for a password"))
+        , where_(where) {}
+    const QString& where() const noexcept { return where_; }
+
+private:
+    QString where_;
+};

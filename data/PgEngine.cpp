@@ -327,8 +327,15 @@ struct PgEngine::CacheEntry {
     bool stale = false; // prepared on a session since lost: dropped once given back
 };
 
-PgEngine::PgEngine(const QString& uri) {
-    conn_ = PQconnectdb(uri.toUtf8().constData());
+PgEngine::PgEngine(const QString& uri, const std::optional<QString>& password) {
+    // The URI is expanded as the database name; a password given here comes
+    // after it and so wins.
+    const QByteArray uriBytes = uri.toUtf8();
+    const QByteArray passwordBytes = password ? password->toUtf8() : QByteArray();
+    const char* keywords[] = {"dbname", password ? "password" : nullptr, nullptr};
+    const char* values[] = {uriBytes.constData(), password ? passwordBytes.constData() : nullptr,
+                            nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
     const auto text = [](const char* s) { return s ? QString::fromUtf8(s) : QString(); };
     const QString host = text(PQhost(conn_));
     where_ = QStringLiteral("database %1 on %2%3 as %4")
@@ -336,9 +343,25 @@ PgEngine::PgEngine(const QString& uri) {
                       text(PQport(conn_)).isEmpty() ? QString() : u':' + text(PQport(conn_)),
                       text(PQuser(conn_)));
     if (PQstatus(conn_) != CONNECTION_OK) {
-        const QString msg = text(PQerrorMessage(conn_)).trimmed();
+        QString msg = text(PQerrorMessage(conn_)).trimmed();
+        // libpq may quote the connection string back; never its password.
+        QStringList secrets;
+        if (password)
+            secrets << *password;
+        if (PQconninfoOption* options = PQconninfoParse(uriBytes.constData(), nullptr)) {
+            for (PQconninfoOption* o = options; o->keyword; ++o)
+                if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+                    secrets << QString::fromUtf8(o->val);
+            PQconninfoFree(options);
+        }
+        for (const QString& secret : std::as_const(secrets))
+            if (!secret.isEmpty())
+                msg.replace(secret, QStringLiteral("***"));
+        const bool needsPassword = !password && PQconnectionNeedsPassword(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (needsPassword)
+            throw ServerPasswordNeededError(where_);
         throw DataError(QStringLiteral("Cannot connect to the server (") + where_ +
                         QStringLiteral("): ") + msg);
     }

@@ -15,8 +15,11 @@ struct pg_result;
 
 class PgEngine final : public IDbEngine {
 public:
-    // Connects to the database a libpq URI or key/value string names.
-    explicit PgEngine(const QString& uri);
+    // Connects to the database a libpq URI or key/value string names, with
+    // `password` when one is given (it wins over one in the URI, ~/.pgpass
+    // or PGPASSWORD). A server that wants a password when none was at hand
+    // raises a ServerPasswordNeededError; no error message shows a password.
+    explicit PgEngine(const QString& uri, const std::optional<QString>& password = std::nullopt);
     ~PgEngine() override;
     PgEngine(const PgEngine&) = delete;
     PgEngine& operator=(const PgEngine&) = delete;

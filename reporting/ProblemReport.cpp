@@ -1,8 +1,11 @@
 #include "reporting/ProblemReport.h"
 
+#include "data/DbConnection.h"
+#include "data/GlobalData.h"
 #include "reporting/AddressResolver.h"
 #include "version.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -232,8 +235,21 @@ QString processorLine(const ProcessorInfo& cpu) {
              cpu.fdivBug ? QStringLiteral(" [FDIV Bug]") : QString());
 }
 
+QString dataLocationLine() {
+    if (!dmGlobals)
+        return {};
+    DbConnection& conn = dmGlobals->Connection();
+    if (conn.isServer())
+        return QStringLiteral("Server: ") + conn.where();
+    return QStringLiteral("Data folder: ") + QDir::toNativeSeparators(dmGlobals->dataFolder());
+}
+
 QStringList systemBlock() {
-    return {osLine(), processorLine(processorInfo()), screenLine(), QString()};
+    QStringList block{osLine(), processorLine(processorInfo()), screenLine()};
+    if (const QString where = dataLocationLine(); !where.isEmpty())
+        block << where;
+    block << QString();
+    return block;
 }
 
 std::optional<QList<ModuleInfo>> loadedModules() {

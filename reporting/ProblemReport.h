@@ -43,7 +43,11 @@ struct ProcessorInfo {
 ProcessorInfo processorInfo();
 QString processorLine(const ProcessorInfo& cpu);
 
-// The OS, processor and screen lines and the empty line.
+// Where the data is: "Data folder: <path>" or "Server: <database, host and
+// user>" (never a password); empty before the global data module exists.
+QString dataLocationLine();
+// The OS, processor and screen lines, the data location line when there is
+// one, and the empty line.
 QStringList systemBlock();
 
 struct ModuleInfo {

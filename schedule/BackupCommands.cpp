@@ -103,4 +103,10 @@ bool restoreData(QWidget* parent, const QString& dataFolder) {
     return true;
 }
 
+QString serverBackupNote() {
+    return QCoreApplication::translate("BackupCommands",
+                                       "The data is on a server: back it up and restore it with "
+                                       "the server's own tools (pg_dump).");
+}
+
 } // namespace BackupCommands

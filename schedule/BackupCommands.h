@@ -21,4 +21,8 @@ void backUpData(QWidget* parent, const QString& dataFolder);
 // showed tells the user to start Pelloran again).
 bool restoreData(QWidget* parent, const QString& dataFolder);
 
+// Why both commands are off when the data is on a server: its backups are
+// the server's own (pg_dump), not this program's.
+QString serverBackupNote();
+
 } // namespace BackupCommands

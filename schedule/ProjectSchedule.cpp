@@ -1,6 +1,7 @@
 #include "schedule/ProjectSchedule.h"
 
 #include "data/DataChangeWatcher.h"
+#include "data/DbConnection.h"
 #include "data/GlobalData.h"
 #include "editing/EditTask.h"
 #include "editing/FeatureListForm.h"
@@ -24,6 +25,7 @@
 #include "widgets/ErrorHandling.h"
 #include "widgets/HelpRouter.h"
 #include "widgets/LiveRefresh.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/SidePanel.h"
 
 #include <QAction>
@@ -77,7 +79,8 @@ void TfrmProjectSchedule::createCommands() {
     btnPrint = make("btnPrint", QT_TR_NOOP("&Print..."), QT_TR_NOOP("Print"),
                     {QKeySequence(Qt::CTRL | Qt::Key_P)});
     // ---- backup and restore ----
-    btnBackupData = make("btnBackupData", QT_TR_NOOP("&Back Up Data..."), QT_TR_NOOP("Back Up Data"));
+    btnBackupData =
+        make("btnBackupData", QT_TR_NOOP("&Back Up Data..."), QT_TR_NOOP("Back Up Data"));
     btnRestoreData =
         make("btnRestoreData", QT_TR_NOOP("&Restore Data..."), QT_TR_NOOP("Restore Data"));
     // ----
@@ -320,6 +323,14 @@ void TfrmProjectSchedule::FormCreate() {
     btnCopyToServer->setEnabled(mayCopy);
     btnCopyToServer->setVisible(mayCopy);
     // ----
+    // A server's data is backed up by the server; the commands say so.
+    if (dmGlobals->Connection().isServer()) {
+        for (QAction* a : {btnBackupData, btnRestoreData}) {
+            a->setEnabled(false);
+            a->setStatusTip(BackupCommands::serverBackupNote());
+            a->setToolTip(BackupCommands::serverBackupNote());
+        }
+    }
     // 4. The user's default project, when it still exists.
     dmProjects->dbProjects->locate(QStringLiteral("Project ID"),
                                    dmGlobals->CurrentUserDefaultProjectID);
@@ -572,12 +583,20 @@ void TfrmProjectSchedule::btnCopyToClipboardClick() {
 
 // ---- backup and restore ----
 void TfrmProjectSchedule::btnBackupDataClick() {
+    if (dmGlobals->Connection().isServer()) {
+        Msg::information(this, BackupCommands::serverBackupNote());
+        return;
+    }
     BackupCommands::backUpData(this, dmGlobals->dataFolder());
 }
 
 void TfrmProjectSchedule::btnRestoreDataClick() {
     if (!dmGlobals->CurrentUserIsAdmin)
         return;
+    if (dmGlobals->Connection().isServer()) {
+        Msg::information(this, BackupCommands::serverBackupNote());
+        return;
+    }
     // Nothing re-reads the folder while it may be replaced.
     dmGlobals->changeWatcher->stop();
     if (BackupCommands::restoreData(this, dmGlobals->dataFolder())) {

@@ -319,6 +319,21 @@ COMMON.update({
    'Richten Sie ab jetzt jede Pelloran-Instanz auf den Server aus, um dort zu arbeiten.',
 })
 
+# ---- choosing the server at start-up (--server, password prompt, About box) ----
+COMMON.update({
+ '--server needs the connection URI of a PostgreSQL database.':
+   '--server benötigt die Verbindungs-URI einer PostgreSQL-Datenbank.',
+ 'Give either --server or --data, not both.':
+   'Geben Sie entweder --server oder --data an, nicht beides.',
+ 'Server Password': 'Server-Passwort',
+ "The server that holds Pelloran's data asks for a password:":
+   'Der Server mit den Daten von Pelloran verlangt ein Passwort:',
+ 'Server:': 'Server:',
+ "The data is on a server: back it up and restore it with the server's own tools (pg_dump).":
+   'Die Daten liegen auf einem Server: Sichern Sie sie mit den Werkzeugen des Servers (pg_dump) '
+   'und stellen Sie sie damit wieder her.',
+})
+
 def main(path):
     tree = ET.parse(path)
     missing = []

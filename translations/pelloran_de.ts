@@ -202,6 +202,10 @@ Pelloran will now close. Start it again to work with the restored data.</source>
 
 Pelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellten Daten zu arbeiten.</translation>
     </message>
+    <message>
+        <source>The data is on a server: back it up and restore it with the server&apos;s own tools (pg_dump).</source>
+        <translation>Die Daten liegen auf einem Server: Sichern Sie sie mit den Werkzeugen des Servers (pg_dump) und stellen Sie sie damit wieder her.</translation>
+    </message>
 </context>
 <context>
     <name>BusyWaitNote</name>
@@ -826,6 +830,17 @@ Pelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellt
     </message>
 </context>
 <context>
+    <name>ServerChoice</name>
+    <message>
+        <source>--server needs the connection URI of a PostgreSQL database.</source>
+        <translation>--server benötigt die Verbindungs-URI einer PostgreSQL-Datenbank.</translation>
+    </message>
+    <message>
+        <source>Give either --server or --data, not both.</source>
+        <translation>Geben Sie entweder --server oder --data an, nicht beides.</translation>
+    </message>
+</context>
+<context>
     <name>ServerCopyCommands</name>
     <message>
         <source>Copy Data to Server</source>
@@ -1034,6 +1049,10 @@ Sie sollten Ihre Arbeit speichern und das Programm neu starten. Pelloran funktio
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
     </message>
 </context>
 <context>
@@ -1925,6 +1944,29 @@ Sie sollten Ihre Arbeit speichern und das Programm neu starten. Pelloran funktio
     <message>
         <source>Copy Data to Server</source>
         <translation>Daten auf Server kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmServerPassword</name>
+    <message>
+        <source>Server Password</source>
+        <translation>Server-Passwort</translation>
+    </message>
+    <message>
+        <source>The server that holds Pelloran&apos;s data asks for a password:</source>
+        <translation>Der Server mit den Daten von Pelloran verlangt ein Passwort:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "users/AboutForm.h"
 
+#include "data/DbConnection.h"
 #include "data/GlobalData.h"
 #include "version.h"
 #include "widgets/CrispPixmap.h"
@@ -94,7 +95,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     lnkWebsite->setGeometry(x + 12, 164, w - 12, 17);
 
     // Where this copy keeps its data: beside the program, in the person's own
-    // data folder, or where --data or PELLORAN_DATA pointed.
+    // data folder, or where --data or PELLORAN_DATA pointed; or the server.
     labDataCaption = new QLabel(tr("Data folder:"), this);
     labDataCaption->setObjectName(QStringLiteral("labDataCaption"));
     labDataCaption->setGeometry(x, 188, w, 17);
@@ -131,11 +132,15 @@ TfrmAbout::~TfrmAbout() = default;
 void TfrmAbout::FormCreate() {
     labVersion->setText(
         labVersion->text().replace(QStringLiteral("%s"), QStringLiteral(PELLORAN_FILE_VERSION)));
-    const QString folder =
-        dmGlobals ? QDir::toNativeSeparators(dmGlobals->dataFolder()) : QString();
-    labDataFolder->setToolTip(folder);
+    // The server's database, host and user instead when the data is on one.
+    const bool onServer = dmGlobals && dmGlobals->Connection().isServer();
+    labDataCaption->setText(onServer ? tr("Server:") : tr("Data folder:"));
+    const QString where = !dmGlobals ? QString()
+                          : onServer ? dmGlobals->Connection().where()
+                                     : QDir::toNativeSeparators(dmGlobals->dataFolder());
+    labDataFolder->setToolTip(where);
     labDataFolder->setText(
-        labDataFolder->fontMetrics().elidedText(folder, Qt::ElideMiddle, labDataFolder->width()));
+        labDataFolder->fontMetrics().elidedText(where, Qt::ElideMiddle, labDataFolder->width()));
 }
 
 QPixmap TfrmAbout::productPicture() {

@@ -28,7 +28,7 @@ public:
     QLabel* labWebCaption = nullptr;
     QLabel* lnkWebsite = nullptr;
     QLabel* labDataCaption = nullptr;
-    QLabel* labDataFolder = nullptr; // the folder itself, shortened in the middle when long
+    QLabel* labDataFolder = nullptr; // the folder or the server, shortened in the middle when long
     QLabel* labCopyright = nullptr;
     QLabel* labRights = nullptr;
     QPushButton* btnOK = nullptr;

@@ -26,6 +26,7 @@ Run runProgram(const QStringList& arguments) {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("PELLORAN_DATA"));
+    env.remove(QStringLiteral("PELLORAN_SERVER")); // these tests are about the folder
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PELLORAN_PROGRAM), arguments);
     if (!p.waitForFinished(60000))
