@@ -65,7 +65,7 @@ fail() {
     echo "  $*" >&2
     [ -n "$xvfb_pid" ] && shot "failure"
     echo "  screenshots: $shots (last: ${last_shot:-none})" >&2
-    echo "  program folder kept: $work/app" >&2
+    echo "  program folder kept: ${app_dir:-$work/app}" >&2
     if [ -s "$work/app.log" ]; then
         echo "  ---- program output (last 40 lines) ----" >&2
         tail -n 40 "$work/app.log" >&2
