@@ -7,8 +7,13 @@
 #   walkthrough.sh PROGRAM [SCREENSHOT_FOLDER]
 #
 # Needs: Xvfb, xdotool, xprop, ImageMagick (import), sqlite3, sqlcipher, unzip, python3;
-# for the screen reader's view: dbus-daemon, at-spi2-core, python3-pyatspi.
-# WALKTHROUGH_KEEP=1 keeps the program folder, its data and the exports.
+# for the screen reader's view: dbus-daemon, at-spi2-core, python3-pyatspi;
+# for the pass on the server: psql.
+# WALKTHROUGH_KEEP=1 keeps the program folder, its data and the exports (and
+# the server pass's schema).
+# PELLORAN_TEST_SERVER (a libpq URI or key/value string) adds a shorter pass
+# on that PostgreSQL server, in a schema of its own; without it that pass is
+# skipped.
 set -euo pipefail
 
 program=$(realpath "${1:?usage: walkthrough.sh PROGRAM [SCREENSHOT_FOLDER]}")
@@ -35,6 +40,8 @@ step_name="setting up"
 shot_no=0
 xvfb_pid=
 app_pid=
+app_dir= # the folder of the program copy that runs
+pg_schema= # the server pass's schema, dropped at the end
 bus_pid= # the session bus of the screen reader's run
 
 log() { printf '[%3ds] %s\n' "$SECONDS" "$*"; }
@@ -58,7 +65,7 @@ fail() {
     echo "  $*" >&2
     [ -n "$xvfb_pid" ] && shot "failure"
     echo "  screenshots: $shots (last: ${last_shot:-none})" >&2
-    echo "  program folder kept: $work/app" >&2
+    echo "  program folder kept: ${app_dir:-$work/app}" >&2
     if [ -s "$work/app.log" ]; then
         echo "  ---- program output (last 40 lines) ----" >&2
         tail -n 40 "$work/app.log" >&2
@@ -79,6 +86,14 @@ cleanup() {
     if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    if [ -n "$pg_schema" ]; then
+        if [ -z "${WALKTHROUGH_KEEP:-}" ]; then
+            psql -X -q "$PELLORAN_TEST_SERVER" -c "DROP SCHEMA IF EXISTS $pg_schema CASCADE" \
+                >/dev/null 2>&1 || echo "walkthrough: could not drop the schema $pg_schema" >&2
+        else
+            echo "walkthrough: schema $pg_schema kept on the server" >&2
+        fi
     fi
     [ -e "$work/failed" ] && keep_work=1
     if [ "$rc" -ne 0 ] && [ -z "${keep_work:-}" ]; then
@@ -192,18 +207,20 @@ click_task_list_space() {
     xdotool mousemove --window "$1" $((w * 6 / 10)) $((h * 6 / 10)) click 1
 }
 
-# start_program SCALE: the copied program on the X server, at that scale
-# factor. Every sanitizer check stays on, leak checking too, with the test
-# suite's list of leaks inside system libraries (fontconfig, xcb and the like)
-# that are not ours.
+# start_program SCALE [ARGUMENT...]: the copied program on the X server, at
+# that scale factor, from the folder $app_dir. Every sanitizer check stays on,
+# leak checking too, with the test suite's list of leaks inside system
+# libraries (fontconfig, xcb and the like) that are not ours.
 start_program() {
+    local scale=$1
+    shift
     (
-        cd "$work/app"
-        QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$1 \
+        cd "$app_dir"
+        QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
             ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
             LSAN_OPTIONS=suppressions=$here/../lsan.supp:print_suppressions=0 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            exec ./pelloran
+            exec ./pelloran "$@"
     ) >>"$work/app.log" 2>&1 &
     app_pid=$!
 }
@@ -229,6 +246,9 @@ mkdir -p "$shots" "$work/app" "$work/export"
 log "screenshots: $shots"
 # A fresh folder: the program's data folder "Data" beside it does not exist yet.
 cp "$program" "$work/app/pelloran"
+app_dir=$work/app
+# The passes on the data folder use it whatever the caller's environment says.
+unset PELLORAN_SERVER
 
 step "starting Xvfb"
 # -displayfd: the server picks a free display itself and reports it when ready.
@@ -689,6 +709,155 @@ kill "$bus_pid" 2>/dev/null || true
 bus_pid=
 unset DBUS_SESSION_BUS_ADDRESS
 # ================================================================ end of the working session
+
+# ================================================================ the server >>>
+# A shorter pass on a PostgreSQL server: an empty schema of its own gets the
+# tables and the wizard, a task and an hour on it; another client's hour is
+# shown without a key press. Afterwards the server is read with psql.
+if [ -z "${PELLORAN_TEST_SERVER:-}" ]; then
+    log "server pass skipped: PELLORAN_TEST_SERVER is not set"
+else
+    step "server: a schema of its own"
+    command -v psql >/dev/null || fail "psql is not installed (scripts/install-deps.sh installs it)"
+    # The server's URI with the schema first on the search path, in the form
+    # the URI is given in.
+    in_schema() {
+        local option="options=-csearch_path%3D$2"
+        if [[ $1 == *://* ]]; then
+            if [[ $1 == *\?* ]]; then echo "$1&$option"; else echo "$1?$option"; fi
+        else
+            echo "$1 options='-csearch_path=$2'"
+        fi
+    }
+    pg_schema=walkthrough_$$
+    psql -X -q -v ON_ERROR_STOP=1 "$PELLORAN_TEST_SERVER" -c "SET client_min_messages = warning" \
+        -c "DROP SCHEMA IF EXISTS $pg_schema CASCADE" -c "CREATE SCHEMA $pg_schema" >/dev/null ||
+        fail "cannot create the schema $pg_schema on the server"
+    server=$(in_schema "$PELLORAN_TEST_SERVER" "$pg_schema")
+    # One answer from the server, unaligned, fields joined by '|'.
+    pg() { psql -X -q -A -t -v ON_ERROR_STOP=1 "$server" -c "$1"; }
+    pg_is() {
+        local got
+        got=$(pg "$1" 2>/dev/null) || return 1
+        [ "$got" = "$2" ]
+    }
+    wait_pg() { wait_until "$1: $2 = '$3'" pg_is "$2" "$3"; }
+    # A program folder of its own: no data folder may appear beside it.
+    app_dir=$work/server-app
+    mkdir -p "$app_dir"
+    cp "$program" "$app_dir/pelloran"
+    SERVER_TASK="Dock the rover" # 3 hours; one worked here, one by another client
+
+    step "server: first start with --server, the wizard on the empty schema"
+    start_program 1 --server "$server"
+    window '^Getting Started Wizard' >/dev/null
+    windows_named '^Login' >/dev/null && fail "the login dialog is shown before the wizard"
+    wait_pg "the tables made" "select string_agg(table_name, ',' order by table_name)
+        from information_schema.tables where table_schema = '$pg_schema'" \
+        "developers,features,history,projects,tasks"
+    shot "server-wizard"
+    keys Return # Next
+    keys ctrl+a
+    type_text "$LOGIN"
+    keys Tab ctrl+a
+    type_text "$FULL_NAME"
+    keys Tab
+    type_text "$PASSWORD"
+    keys Tab
+    type_text "$PASSWORD"
+    keys Return # Next
+    type_text "$PROJECT"
+    keys Return # Next
+    shot "server-wizard-complete"
+    keys Return # Finish
+    wait_gone '^Getting Started Wizard'
+
+    step "server: login"
+    window '^Login' >/dev/null
+    splash=$(windows_named '^Pelloran$' || true)
+    keys alt+u ctrl+a
+    type_text "$LOGIN"
+    keys alt+p ctrl+a
+    type_text "$PASSWORD"
+    keys Return
+    wait_gone '^Login'
+    main=$(window '^Pelloran$' "$splash")
+    shot "server-main-window"
+
+    step "server: a task, with a new feature"
+    keys Insert # Add Task
+    window '^Add Task' >/dev/null
+    type_text "$FEATURE"
+    keys Tab Tab
+    type_text "$SERVER_TASK"
+    keys Tab Tab ctrl+a
+    type_text 3 # Original estimate
+    keys Return # OK
+    window '^Add new feature' >/dev/null
+    keys Return # Yes
+    wait_gone '^Add new feature'
+    wait_gone '^Add Task'
+    wait_pg "task stored on the server" 'select count(*) from tasks' 1
+    server_task=$(pg "select \"Task ID\" from tasks where \"Name\" = '$SERVER_TASK'")
+    focus "$main"
+
+    step "server: side panel, one hour on the new task (it has the focus)"
+    click_panel_item "$main" 1 # "Work 1 hour on this task"
+    wait_pg "one hour on '$SERVER_TASK'" \
+        "select \"Elapsed Time\" from tasks where \"Task ID\" = $server_task" 1
+    shot "server-hour-added"
+
+    step "server: another client adds an hour; shown without a key press"
+    wait_until "the window to settle" window_settled
+    cp "$work/settle-b.ppm" "$work/before-other-copy.ppm"
+    # The hour and its history row in one transaction, under a row lock as
+    # the program takes it.
+    pg "BEGIN;
+SELECT \"Elapsed Time\" FROM tasks WHERE \"Task ID\" = $server_task FOR UPDATE;
+UPDATE tasks SET \"Elapsed Time\" = \"Elapsed Time\" + 1 WHERE \"Task ID\" = $server_task;
+INSERT INTO history (\"Task ID\", \"User ID\", \"Action Description\", \"Change Description\",
+                     \"Modified Datestamp\")
+    SELECT $server_task, \"User ID\", 'Modified by Another Client', 'Elapsed Time changed from 1 to 2',
+           localtimestamp
+    FROM history ORDER BY \"Task History ID\" LIMIT 1;
+COMMIT;" >/dev/null || fail "the other client could not write"
+    wait_until "the window to show the other client's hour" window_changed
+    sleep 0.5 # the re-read is one step; a moment for its last paint
+    shot "server-other-client-hour-shown"
+    export_schedule "$main" h "$work/export/server-live.html"
+    python3 "$here/check_exports.py" html "$work/export/server-live.html" \
+        "Feature=$FEATURE|Task=$SERVER_TASK|Cur Est=3|Elapsed=2|Remain=1|Orig Est=3|Status=Not Started|Developer=$FULL_NAME" \
+        "sum:Elapsed=2|Remain=1" || fail "the other client's hour is not shown"
+
+    step "server: closing the window"
+    focus "$main"
+    keys alt+f x
+    wait_program_end
+    [ -e "$app_dir/Data" ] && fail "a data folder was made beside the program on the server"
+
+    step "server: the rows, read with psql"
+    expect "server: users" "$(pg 'select "LoginName", "Name", "IsAdmin" from developers')" \
+        "$LOGIN|$FULL_NAME|1"
+    expect "server: password kept only as an Argon2id hash" \
+        "$(pg "select \"Password\" like '\$argon2id\$%', strpos(\"Password\", '$PASSWORD') from developers")" \
+        "t|0"
+    server_dev=$(pg 'select "Developer ID" from developers')
+    expect "server: projects" "$(pg 'select "Project ID", "Name", "Default Developer ID" from projects')" \
+        "1|$PROJECT|$server_dev"
+    expect "server: features" "$(pg 'select "Feature ID", "Project ID", "Name" from features')" \
+        "1|1|$FEATURE"
+    expect "server: tasks" "$(pg 'select "Task ID", "Feature ID", "Developer ID", "Name", "Priority",
+            "Original Estimate", "Current Estimate", "Elapsed Time", "Status" from tasks')" \
+        "$server_task|1|$server_dev|$SERVER_TASK|3|3|3|2|Not Started"
+    expect "server: history" "$(pg "select \"Task ID\", \"User ID\", \"Action Description\",
+            coalesce(\"Change Description\", ''), \"Modified Datestamp\" is not null
+            from history order by \"Task History ID\"")" \
+        "$server_task|$server_dev|Task added by $FULL_NAME||f
+$server_task|$server_dev|Modified by $FULL_NAME|Elapsed Time changed from 0 to 1|t
+$server_task|$server_dev|Modified by Another Client|Elapsed Time changed from 1 to 2|t"
+    app_dir=$work/app
+fi
+# ================================================================ <<< the server
 
 step "done"
 log "all steps passed in ${SECONDS}s; screenshots in $shots (scale 2: $keep_shot)"
