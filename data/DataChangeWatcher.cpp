@@ -71,6 +71,15 @@ void DataChangeWatcher::noticeArrived() {
     checkNow();
 }
 
+void DataChangeWatcher::reconnected() {
+    if (!active_)
+        return;
+    watchNotices();
+    if (!notices_ && !poll_.isActive())
+        poll_.start();
+    checkNow();
+}
+
 void DataChangeWatcher::pollTick() {
     if (conn_.isServer() && active_) {
         watchNotices();

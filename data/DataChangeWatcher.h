@@ -46,6 +46,11 @@ public:
     // writer at this moment makes the check come back soon.
     bool checkNow();
 
+    // The connection to the server was opened again (DbConnection::
+    // reconnect()): listens anew and checks at once, so windows re-read what
+    // others committed while the link was down. Nothing while stopped.
+    void reconnected();
+
 signals:
     // Another connection committed to the data folder since the last check.
     void changed();

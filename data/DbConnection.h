@@ -54,7 +54,8 @@ public:
     int execute(const QString& sql, const QVariantList& params = {});
 
     // Raises a DataError with the engine's message and the file involved; a
-    // DataBusyError when another copy held the lock for the whole wait.
+    // DataBusyError when another copy held the lock for the whole wait; a
+    // ConnectionLostError when the link to the server broke.
     [[noreturn]] void fail(const QString& what, const QString& file = {}) const {
         engine_->fail(what, file);
     }
@@ -99,13 +100,14 @@ public:
     int changeNoticeSocket() { return engine_->changeNoticeSocket(); }
     void readChangeNotices() { engine_->readChangeNotices(); }
 
-    // Connects again to the server after the connection was lost (a DataError
-    // saying so); false when the server cannot be reached yet. Nothing to do
+    // Connects again to the server after the connection was lost (a
+    // ConnectionLostError); false when the server cannot be reached yet. Nothing to do
     // on the folder. Not inside a transaction.
     bool reconnect();
 
     // Waiting on another copy's lock: see BusyWait.h for how long and what
-    // happens meanwhile.
+    // happens meanwhile. On a server the same wait is the session's
+    // lock_timeout; a lock not granted in time raises a DataBusyError too.
 
 private:
     explicit DbConnection(std::unique_ptr<IDbEngine> engine);

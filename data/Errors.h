@@ -67,6 +67,24 @@ public:
         : DataError(text(), file, FileNamedInMessage{}) {}
 };
 
+// The link to the server broke (the server restarted, the network dropped,
+// the session was ended). Nothing of the statement's change was kept. Not a
+// fault of the program: the user is asked whether to connect again
+// (DbConnection::reconnect()).
+class ConnectionLostError : public DataError {
+public:
+    // `where`: the server's database, host and user (DbConnection::where()).
+    explicit ConnectionLostError(const QString& where, const QString& file = {})
+        : DataError(QStringLiteral("The connection to the server ") + where +
+                        QStringLiteral(" was lost."),
+                    file)
+        , where_(where) {}
+    const QString& where() const noexcept { return where_; }
+
+private:
+    QString where_;
+};
+
 // The server wants a password and none was at hand (none in the connection
 // string, ~/.pgpass or PGPASSWORD). Start-up asks the user for one and
 // connects again with it.

@@ -1,5 +1,6 @@
 #include "data/PgEngine.h"
 
+#include "data/BusyWait.h"
 #include "data/DbStorage.h"
 #include "data/Errors.h"
 
@@ -146,6 +147,15 @@ QString columnType(const FieldDef& f) {
 }
 
 void ignoreNotice(void*, const char*) {}
+
+// The server's error code for a lock not granted within lock_timeout.
+constexpr const char* kLockNotAvailable = "55P03";
+
+// How long a statement waits for a lock another client holds: the wait of the
+// folder's lock, so both engines give up alike.
+QByteArray lockTimeoutSetting() {
+    return QByteArray::number(BusyWait::timeoutMs());
+}
 
 } // namespace
 
@@ -303,9 +313,9 @@ private:
                               nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(res_);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            PQclear(res_);
+            PGresult* failed = res_;
             res_ = nullptr;
-            engine_.fail(QStringLiteral("The server failed"), {});
+            engine_.failOn(failed, QStringLiteral("The server failed"));
         }
         engine_.setChanges(res_);
     }
@@ -387,17 +397,27 @@ void PgEngine::setUpSession() {
     PQsetNoticeProcessor(conn_, &ignoreNotice, nullptr);
     if (PQsetClientEncoding(conn_, "UTF8") != 0)
         fail(QStringLiteral("The server cannot talk UTF-8"), {});
-    run("SET DateStyle = ISO; SET extra_float_digits = 1",
+    run("SET DateStyle = ISO; SET extra_float_digits = 1; SET lock_timeout = " +
+            lockTimeoutSetting(),
         QStringLiteral("Cannot set up the session"));
 }
 
 void PgEngine::fail(const QString& what, const QString& file) const {
     if (conn_ && PQstatus(conn_) != CONNECTION_OK)
-        throw DataError(QStringLiteral("The connection to the server ") + where_ +
-                            QStringLiteral(" was lost."),
-                        file);
+        throw ConnectionLostError(where_, file);
     const QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
     throw DataError(what + QStringLiteral(" (") + where_ + QStringLiteral("): ") + msg, file);
+}
+
+void PgEngine::failOn(PGresult* res, const QString& what) const {
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const bool lockWaitRanOut = state && qstrcmp(state, kLockNotAvailable) == 0;
+    PQclear(res);
+    // Another client held a lock for the whole wait: nothing was written,
+    // as when another copy keeps the folder's lock.
+    if (lockWaitRanOut && conn_ && PQstatus(conn_) == CONNECTION_OK)
+        throw DataBusyError();
+    fail(what, {});
 }
 
 bool PgEngine::reconnect() {
@@ -441,9 +461,9 @@ void PgEngine::setChanges(PGresult* res) {
 void PgEngine::run(const QByteArray& sql, const QString& what) {
     PGresult* res = PQexec(conn_, sql.constData());
     const ExecStatusType status = PQresultStatus(res);
-    PQclear(res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(what, {});
+        failOn(res, what);
+    PQclear(res);
 }
 
 QString PgEngine::translate(const QString& sql, QStringList& names) {
@@ -548,12 +568,10 @@ IDbCursor* PgEngine::acquire(const QString& sql, bool& cached) {
     const QByteArray text = translate(sql, names).toUtf8();
     const QByteArray name = "pelloran_" + QByteArray::number(++nextName_);
     PGresult* prep = PQprepare(conn_, name.constData(), text.constData(), 0, nullptr);
-    const bool ok = PQresultStatus(prep) == PGRES_COMMAND_OK;
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        failOn(prep, QStringLiteral("Cannot prepare the statement «") + sql.simplified() +
+                         QStringLiteral("»"));
     PQclear(prep);
-    if (!ok)
-        fail(QStringLiteral("Cannot prepare the statement «") + sql.simplified() +
-                 QStringLiteral("»"),
-             {});
     PGresult* desc = PQdescribePrepared(conn_, name.constData());
     if (PQresultStatus(desc) != PGRES_COMMAND_OK) {
         PQclear(desc);
@@ -592,12 +610,22 @@ void PgEngine::release(const QString& sql, IDbCursor* cursor, bool cached) {
 }
 
 void PgEngine::begin(int level, bool rowLocks) {
-    if (level == 0)
-        run(QByteArray(rowLocks ? "BEGIN; SELECT pg_advisory_xact_lock_shared("
-                                : "BEGIN; SELECT pg_advisory_xact_lock(") +
-                QByteArray::number(kWriteLock) + ")",
-            QStringLiteral("Cannot start writing to the server"));
-    else
+    // The wait for another client's lock is set anew for each write, so a
+    // changed wait (BusyWait::setTimeoutMsForTests) counts at once.
+    if (level == 0) {
+        try {
+            run("BEGIN; SET LOCAL lock_timeout = " + lockTimeoutSetting() +
+                    (rowLocks ? "; SELECT pg_advisory_xact_lock_shared("
+                              : "; SELECT pg_advisory_xact_lock(") +
+                    QByteArray::number(kWriteLock) + ")",
+                QStringLiteral("Cannot start writing to the server"));
+        } catch (...) {
+            // Begun but its lock not granted: no transaction is left open,
+            // nobody else ends it.
+            rollback(0);
+            throw;
+        }
+    } else
         run("SAVEPOINT sp" + QByteArray::number(level),
             QStringLiteral("Cannot start writing to the server"));
 }

@@ -50,6 +50,7 @@ public:
     void readChangeNotices() override;
     bool reconnect() override;
     QStringList tableFiles() const override { return {}; }
+    // A ConnectionLostError when the link to the server broke.
     [[noreturn]] void fail(const QString& what, const QString& file) const override;
     void* nativeHandle() const override { return conn_; }
 
@@ -68,6 +69,9 @@ private:
     class Cursor;
     // Runs statements that return no rows, as one simple query.
     void run(const QByteArray& sql, const QString& what);
+    // Clears the failed result `res` and raises its error: a DataBusyError
+    // when another client held a lock for the whole wait, else as fail().
+    [[noreturn]] void failOn(pg_result* res, const QString& what) const;
     void setChanges(pg_result* res);
     void setUpSession();
     // Opens the listening connection when it is not open; false when it cannot.

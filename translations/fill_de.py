@@ -334,6 +334,17 @@ COMMON.update({
    'und stellen Sie sie damit wieder her.',
 })
 
+# ---- a lost connection to the server (reconnect question) ----
+COMMON.update({
+ 'The connection to the server %1 was lost. Your change was not saved. Reconnect now?':
+   'Die Verbindung zum Server %1 wurde unterbrochen. Ihre Änderung wurde nicht gespeichert. '
+   'Jetzt neu verbinden?',
+ 'Reconnect': 'Neu verbinden',
+ 'Cannot connect to the server %1 again. Your change was not saved; try again later.':
+   'Die Verbindung zum Server %1 kann nicht wiederhergestellt werden. Ihre Änderung wurde nicht '
+   'gespeichert; versuchen Sie es später erneut.',
+})
+
 def main(path):
     tree = ET.parse(path)
     missing = []

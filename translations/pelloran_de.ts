@@ -373,6 +373,22 @@ Pelloran wird jetzt beendet. Starten Sie es erneut, um mit den wiederhergestellt
         <source>Unknown error</source>
         <translation>Unbekannter Fehler</translation>
     </message>
+    <message>
+        <source>The connection to the server %1 was lost. Your change was not saved. Reconnect now?</source>
+        <translation>Die Verbindung zum Server %1 wurde unterbrochen. Ihre Änderung wurde nicht gespeichert. Jetzt neu verbinden?</translation>
+    </message>
+    <message>
+        <source>Reconnect</source>
+        <translation>Neu verbinden</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cannot connect to the server %1 again. Your change was not saved; try again later.</source>
+        <translation>Die Verbindung zum Server %1 kann nicht wiederhergestellt werden. Ihre Änderung wurde nicht gespeichert; versuchen Sie es später erneut.</translation>
+    </message>
 </context>
 <context>
     <name>FeatureListModel</name>

@@ -1,7 +1,9 @@
 #include "widgets/ErrorHandling.h"
 
 #include "data/BusyWait.h"
+#include "data/DataChangeWatcher.h"
 #include "data/Errors.h"
+#include "data/GlobalData.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
@@ -64,10 +66,75 @@ bool toldBusy(std::exception_ptr error) noexcept {
     }
     return false;
 }
+
+// Asks whether to connect to the server again and does so on Reconnect; then
+// the windows re-read what others changed meanwhile.
+void offerReconnect(const QString& where) {
+    QWidget* parent = QApplication::activeWindow();
+    const int chosen = Msg::choose(
+        parent, QStringLiteral("Pelloran"),
+        QCoreApplication::translate(
+            "ErrorHandling",
+            "The connection to the server %1 was lost. Your change was not saved. Reconnect now?")
+            .arg(where),
+        {QCoreApplication::translate("ErrorHandling", "Reconnect"),
+         QCoreApplication::translate("ErrorHandling", "Close")},
+        0);
+    if (chosen != 0)
+        return;
+    bool connected = false;
+    try {
+        connected = dmGlobals->Connection().reconnect();
+    } catch (const DataError&) {
+        // Inside a write that is still unwinding: asked again next time.
+    }
+    if (!connected) {
+        Msg::plainError(parent,
+                        QCoreApplication::translate(
+                            "ErrorHandling",
+                            "Cannot connect to the server %1 again. Your change was not saved; try "
+                            "again later.")
+                            .arg(where));
+        return;
+    }
+    if (dmGlobals->changeWatcher)
+        dmGlobals->changeWatcher->reconnected();
+}
+
+// The link to the program's server broke: the user is asked whether to
+// connect again instead of being sent to the problem report. The dialog the
+// change came from stays open with its input, so nothing typed is lost. True
+// when `error` was that.
+bool offeredReconnect(std::exception_ptr error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ConnectionLostError& e) {
+        // One question at a time: what fails while it is open (a timer's
+        // re-read) is the same lost link. None inside a wait for a lock.
+        static bool asking = false;
+        if (asking || BusyWait::handlingEvents())
+            return true;
+        if (!dmGlobals || !dmGlobals->Connection().isServer() ||
+            dmGlobals->Connection().where() != e.where()) {
+            showPlainErrorBox(error); // another connection (a copy's target): nothing to offer
+            return true;
+        }
+        asking = true;
+        try {
+            offerReconnect(e.where());
+        } catch (...) {
+        }
+        asking = false;
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 } // namespace
 
 void handleUnexpected(std::exception_ptr error) noexcept {
-    if (toldBusy(error))
+    if (toldBusy(error) || offeredReconnect(error))
         return;
     try {
         if (installed()) {

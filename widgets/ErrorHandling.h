@@ -15,7 +15,10 @@ using Handler = std::function<void(std::exception_ptr)>;
 // Shows the error through the installed handler, or through the plain error
 // box when none is installed. A DataBusyError (another copy of the program
 // kept the data folder too long) is told in a plain message box instead, as
-// "The data folder is busy; your change was not saved. Try again.". Never throws.
+// "The data folder is busy; your change was not saved. Try again.". A
+// ConnectionLostError on the program's server asks whether to reconnect
+// (buttons Reconnect and Close); on Reconnect it connects again and the
+// windows re-read what changed meanwhile. Never throws.
 void handleUnexpected(std::exception_ptr error) noexcept;
 
 // Installs the handler used by handleUnexpected (empty restores the plain box).

@@ -2,6 +2,7 @@
 // PostgreSQL server (from PELLORAN_TEST_SERVER; its rows skip without one).
 // Each server case works in a schema of its own that it makes and drops, so
 // cases may run in parallel.
+#include "data/BusyWait.h"
 #include "data/DataChangeWatcher.h"
 #include "data/Dataset.h"
 #include "data/EditConflicts.h"
@@ -80,6 +81,7 @@ private slots:
     }
 
     void cleanup() {
+        BusyWait::setTimeoutMsForTests(0);
         conn_.reset();
         if (admin_) {
             admin_->execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ +
@@ -381,8 +383,8 @@ order by "Task ID")"));
         QVERIFY(snapshot.changedIn(conn()));
     }
 
-    // A statement on a connection whose link broke says so, naming the
-    // server; the connection works again after reconnect().
+    // A statement on a connection whose link broke says so with an error of
+    // its own, naming the server; the connection works again after reconnect().
     void lostConnection() {
         QFETCH_GLOBAL(bool, server);
         if (!server)
@@ -400,11 +402,12 @@ order by "Task ID")"));
                 DbTable projects(conn(), QStringLiteral("Projects"));
                 projects.open();
                 QFAIL("read over a lost connection");
-            } catch (const DataError& e) {
+            } catch (const ConnectionLostError& e) {
                 QCOMPARE(e.message(), lost);
+                QCOMPARE(e.where(), conn().where());
             }
         }
-        QVERIFY_THROWS_EXCEPTION(DataError,
+        QVERIFY_THROWS_EXCEPTION(ConnectionLostError,
                                  addRow(conn(), QStringLiteral("Projects"), {{"Name", "lost"}}));
         QVERIFY(!conn().inTransaction());
 
@@ -416,6 +419,53 @@ order by "Task ID")"));
         for (; !projects.eof(); projects.next())
             names << projects.fieldByName(QStringLiteral("Name")).asString();
         QCOMPARE(names, (QStringList{"before", "after"}));
+    }
+
+    // A write waiting for a lock another client holds longer than the
+    // folder's busy wait gives up with the busy error, writes nothing and
+    // leaves no transaction open; once the lock is free the same write saves.
+    void lockHeldByAnotherClient_data() {
+        QTest::addColumn<bool>("rowLocks");
+        QTest::newRow("whole-data writer") << false;
+        QTest::newRow("row lock") << true;
+    }
+    void lockHeldByAnotherClient() {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("Server only: the folder's wait for its lock is tested by tst_twoprocesses");
+        QFETCH(bool, rowLocks);
+        const auto locking =
+            rowLocks ? DbConnection::Transaction::RowLocks : DbConnection::Transaction::WholeData;
+        const int project = addRow(conn(), QStringLiteral("Projects"), {{"Name", "before"}});
+        const QString rename =
+            QStringLiteral("update projects set \"Name\" = ? where \"Project ID\" = ?");
+        BusyWait::setTimeoutMsForTests(300);
+        const auto other = otherClient();
+        {
+            DbConnection::Transaction held(*other, locking);
+            other->execute(rename, {QStringLiteral("other"), project}); // the row stays locked
+            for (int attempt = 0; attempt < 2; ++attempt) { // and again: the session still works
+                try {
+                    DbConnection::Transaction mine(conn(), locking);
+                    conn().execute(rename, {QStringLiteral("mine"), project});
+                    mine.commit();
+                    QFAIL("saved past another client's lock");
+                } catch (const DataBusyError& e) {
+                    QCOMPARE(e.message(), DataBusyError::text());
+                }
+                QVERIFY(!conn().inTransaction());
+            }
+        } // the other client's change is rolled back
+        const auto nameNow = [&] {
+            DbTable projects(conn(), QStringLiteral("Projects"));
+            projects.open();
+            return projects.locate(QStringLiteral("Project ID"), project)
+                       ? projects.fieldByName(QStringLiteral("Name")).asString()
+                       : QString();
+        };
+        QCOMPARE(nameNow(), QStringLiteral("before"));
+        QCOMPARE(conn().execute(rename, {QStringLiteral("mine"), project}), 1);
+        QCOMPARE(nameNow(), QStringLiteral("mine"));
     }
 };
 
