@@ -32,11 +32,14 @@ struct EditingFixture {
     int accounts = 0, billing = 0; // features of apollo
     int elsewhere = 0;             // feature of zephyr
 
-    EditingFixture() {
+    // server: a server's URI to keep the data there; empty for the data folder.
+    explicit EditingFixture(const QString& server = QString()) {
         QLocale::setDefault(QLocale::c());
         setApplicationFont(); // as the start-up sequence sets it
         QApplication::setApplicationDisplayName(QStringLiteral("Pelloran"));
-        globals = std::make_unique<TdmGlobals>(dir.path());
+        globals = server.isEmpty()
+                      ? std::make_unique<TdmGlobals>(dir.path())
+                      : std::make_unique<TdmGlobals>(dir.path(), DbConnection::openServer(server));
         me = add(QStringLiteral("Developers"), {{"LoginName", "me"}, {"Name", "Mia Example"}});
         other = add(QStringLiteral("Developers"), {{"LoginName", "other"}, {"Name", "Olaf Other"}});
         apollo = add(QStringLiteral("Projects"), {{"Name", "Apollo"}});

@@ -1,13 +1,15 @@
 // Two copies of the program on one task: another copy changes the task while
 // this copy's editor holds it open. Its change is kept and never recorded
 // under this user's name; a field both changed is the user's choice, asked
-// before anything is written.
+// before anything is written. Every case runs on the data folder and on the
+// server.
 #include "data/BusyWait.h"
 #include "editing/EditTask.h"
 #include "editing/TimeSpinBox.h"
 
 #include "EditingFixture.h"
 #include "tests/common/ChildSignals.h"
+#include "tests/common/TestServer.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -17,10 +19,20 @@
 #include <QThread>
 
 namespace {
+// The global data module on the data folder, or on the server when `server`
+// (a URI) is given.
+std::unique_ptr<TdmGlobals> openGlobals(const QString& programFolder, const QString& server) {
+    if (server.isEmpty())
+        return std::make_unique<TdmGlobals>(programFolder);
+    return std::make_unique<TdmGlobals>(programFolder, DbConnection::openServer(server));
+}
+
 // Child mode: the other copy, logged in as `userID`, sets the task's status
 // through the one-click change path and ends.
-int runSetStatus(const QString& programFolder, int userID, int taskID, const QString& status) {
-    TdmGlobals globals(programFolder);
+int runSetStatus(const QString& programFolder, const QString& server, int userID, int taskID,
+                 const QString& status) {
+    const auto g = openGlobals(programFolder, server);
+    TdmGlobals& globals = *g;
     globals.CurrentUserID = userID;
     globals.CurrentUserName = QStringLiteral("Olaf Other");
     TdmProjects projects(globals);
@@ -49,21 +61,45 @@ enum Choice { None = -1, SaveMine = 0, KeepTheirs = 1, BackToEditing = 2 };
 class TestEditTaskConflicts : public QObject {
     Q_OBJECT
     std::unique_ptr<EditingFixture> f;
+    std::unique_ptr<TestServer::Schema> schema_;
+    QString server_; // the server's URI in the test's schema; empty on the folder
+    int cases_ = 0;
 
     // Another copy of the program changes the status, now.
     bool otherCopySetsStatus(int task, const QString& status) {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--set-status"), f->dir.path(), QString::number(f->other),
-                     QString::number(task), status});
+                    {QStringLiteral("--set-status"), f->dir.path(), server_,
+                     QString::number(f->other), QString::number(task), status});
         return other.waitForFinished(60000) && other.exitStatus() == QProcess::NormalExit &&
                other.exitCode() == 0;
     }
 
 private slots:
-    void init() { f = std::make_unique<EditingFixture>(); }
-    void cleanup() { f.reset(); }
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, server);
+        if (server) {
+            if (TestServer::uri().isEmpty())
+                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
+                      "(scripts/test.sh starts a throwaway one)");
+            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
+            server_ = schema_->uri();
+        }
+        f = std::make_unique<EditingFixture>(server_);
+        QCOMPARE(f->conn().isServer(), server);
+    }
+    void cleanup() {
+        BusyWait::setTimeoutMsForTests(0);
+        f.reset();
+        server_.clear();
+        schema_.reset();
+    }
 
     void otherCopyChangedTheTask_data() {
         QTest::addColumn<QString>("myStatus");   // empty: left as opened
@@ -144,6 +180,10 @@ private slots:
     // and the dialog stays open with the input, so OK once the folder is free
     // saves it.
     void busyFolderKeepsTheEditorOpenWithTheInput() {
+        QFETCH_GLOBAL(bool, server);
+        if (server)
+            QSKIP("The data folder's write lock held by another copy; the server queues "
+                  "writers itself");
         BusyWait::setTimeoutMsForTests(400);
         const int task = f->addTask({{"Original Estimate", 5.0}});
         QProcess holder;
@@ -248,8 +288,8 @@ private slots:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--set-status"))
-        return runSetStatus(args[2], args[3].toInt(), args[4].toInt(), args[5]);
+    if (args.size() == 7 && args[1] == QLatin1String("--set-status"))
+        return runSetStatus(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6]);
     if (args.size() == 3 && args[1] == QLatin1String("--hold-write-lock"))
         return runHoldWriteLock(args[2]);
     TestEditTaskConflicts t;

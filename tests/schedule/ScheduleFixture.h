@@ -35,11 +35,15 @@ struct ScheduleFixture {
     int design = 0, build = 0, review = 0, invoice = 0, docs = 0;
     int remote = 0; // Zephyr's only task
 
-    // defaultProject: 0 for none; -1 for Apollo.
-    explicit ScheduleFixture(bool admin = true, int defaultProject = -1) {
+    // defaultProject: 0 for none; -1 for Apollo. server: a server's URI to
+    // keep the data there; empty for the data folder.
+    explicit ScheduleFixture(bool admin = true, int defaultProject = -1,
+                             const QString& server = QString()) {
         QLocale::setDefault(QLocale::c());
         setApplicationFont(); // as the start-up sequence sets it
-        globals = std::make_unique<TdmGlobals>(dir.path());
+        globals = server.isEmpty()
+                      ? std::make_unique<TdmGlobals>(dir.path())
+                      : std::make_unique<TdmGlobals>(dir.path(), DbConnection::openServer(server));
         me = add(QStringLiteral("Developers"), {{"LoginName", "me"}, {"Name", "Mia Example"}});
         other = add(QStringLiteral("Developers"), {{"LoginName", "other"}, {"Name", "Olaf Other"}});
         apollo = add(QStringLiteral("Projects"), {{"Name", "Apollo"}});

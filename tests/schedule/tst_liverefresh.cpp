@@ -1,10 +1,12 @@
 // The live schedule: another copy's commits show in the open main window
-// without a key press, not while a dialog is above it, and at once on F5.
+// without a key press, not while a dialog is above it, and at once on F5,
+// on the data folder and on the server.
 #include "ScheduleFixture.h"
 #include "data/DataChangeWatcher.h"
 #include "schedule/ProjectSchedule.h"
 #include "schedule/ProjectSelector.h"
 #include "schedule/TaskListFrame.h"
+#include "tests/common/TestServer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LiveRefresh.h"
 #include "widgets/LookupCombo.h"
@@ -16,11 +18,19 @@
 #include <QtTest>
 
 namespace {
+// A connection of its own, as another copy has: to the server when `server`
+// (a URI) is given, else to the data folder.
+std::unique_ptr<DbConnection> openOther(const QString& dataFolder, const QString& server) {
+    if (server.isEmpty())
+        return std::make_unique<DbConnection>(dataFolder);
+    return DbConnection::openServer(server);
+}
+
 // Child mode: the statements committed one after the other, as another copy would.
-int runStatements(const QString& dataFolder, const QStringList& statements) {
-    DbConnection conn(dataFolder);
+int runStatements(const QString& dataFolder, const QString& server, const QStringList& statements) {
+    const auto conn = openOther(dataFolder, server);
     for (const QString& sql : statements)
-        conn.execute(sql);
+        conn->execute(sql);
     return 0;
 }
 } // namespace
@@ -30,6 +40,9 @@ class TestLiveRefresh : public QObject {
 
     std::unique_ptr<ScheduleFixture> fx_;
     std::unique_ptr<TfrmProjectSchedule> win_;
+    std::unique_ptr<TestServer::Schema> schema_;
+    QString server_; // the server's URI in the test's schema; empty on the folder
+    int cases_ = 0;
 
     DataGrid* grid() const { return win_->fraTaskList->gridSchedule; }
     // The value the grid shows for a task, or an invalid one when it is not shown.
@@ -55,7 +68,7 @@ class TestLiveRefresh : public QObject {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QStringLiteral("--execute"), fx_->globals->dataFolder()} +
+                    QStringList{QStringLiteral("--execute"), fx_->globals->dataFolder(), server_} +
                         statements);
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
@@ -67,8 +80,22 @@ class TestLiveRefresh : public QObject {
     }
 
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
     void init() {
-        fx_ = std::make_unique<ScheduleFixture>();
+        QFETCH_GLOBAL(bool, server);
+        if (server) {
+            if (TestServer::uri().isEmpty())
+                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
+                      "(scripts/test.sh starts a throwaway one)");
+            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
+            server_ = schema_->uri();
+        }
+        fx_ = std::make_unique<ScheduleFixture>(true, -1, server_);
+        QCOMPARE(fx_->conn().isServer(), server);
         win_ = std::make_unique<TfrmProjectSchedule>();
         win_->show();
         QApplication::setActiveWindow(win_.get());
@@ -77,9 +104,13 @@ private slots:
     }
     void cleanup() {
         win_.reset();
+        if (!fx_) // a server row skipped before the fixture came up
+            return;
         QVERIFY(!fx_->globals->changeWatcher->isActive());
         QVERIFY2(fx_->errors.isEmpty(), qPrintable(fx_->errors.join(u'\n')));
         fx_.reset();
+        server_.clear();
+        schema_.reset();
     }
 
     void anotherCopysChangeShowsWithoutAKeyPress() {
@@ -127,9 +158,9 @@ private slots:
         dmGlobals->changeWatcher->stop();
         QVERIFY(grid()->setFocusedKey(fx_->build));
         {
-            DbConnection other(fx_->globals->dataFolder());
-            other.execute(setStatus(fx_->build, "Testing"));
-            other.execute(QStringLiteral("insert into projects (\"Name\") values ('Hermes')"));
+            const auto other = openOther(fx_->globals->dataFolder(), server_);
+            other->execute(setStatus(fx_->build, "Testing"));
+            other->execute(QStringLiteral("insert into projects (\"Name\") values ('Hermes')"));
         }
         grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_F5);
@@ -144,8 +175,8 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (args.size() >= 3 && args[1] == QLatin1String("--execute"))
-        return runStatements(args[2], args.mid(3));
+    if (args.size() >= 4 && args[1] == QLatin1String("--execute"))
+        return runStatements(args[2], args[3], args.mid(4));
     QApplication app(argc, argv);
     TestLiveRefresh t;
     return QTest::qExec(&t, argc, argv);
