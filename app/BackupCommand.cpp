@@ -1,5 +1,6 @@
 #include "app/BackupCommand.h"
 
+#include "app/CommandLine.h"
 #include "data/Backup.h"
 #include "data/FolderLock.h"
 
@@ -19,24 +20,12 @@ void sayFailed(const QString& why) {
 
 BackupRequest backupRequest(const QStringList& arguments) {
     BackupRequest request;
-    const QString option = QStringLiteral("--backup");
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        QString value;
-        if (a == option) {
-            value = i + 1 < arguments.size() ? arguments[++i] : QString();
-        } else if (a.startsWith(option + u'=')) {
-            value = a.mid(option.size() + 1);
-        } else {
-            continue;
-        }
-        request.asked = true;
-        if (value.isEmpty()) {
-            request.error = QStringLiteral("--backup needs the path of the backup file to write.");
-            return request;
-        }
-        request.archive = QDir::cleanPath(QDir::current().absoluteFilePath(value));
-    }
+    const CommandOption backup = commandOption(arguments, QStringLiteral("--backup"));
+    request.asked = backup.given;
+    if (backup.missing)
+        request.error = QStringLiteral("--backup needs the path of the backup file to write.");
+    else if (backup.given)
+        request.archive = QDir::cleanPath(QDir::current().absoluteFilePath(backup.value));
     return request;
 }
 

@@ -1,5 +1,6 @@
 #include "app/CopyToServerCommand.h"
 
+#include "app/CommandLine.h"
 #include "data/Errors.h"
 #include "data/FolderLock.h"
 #include "data/ServerCopy.h"
@@ -19,26 +20,13 @@ void sayFailed(const QString& why) {
 
 CopyToServerRequest copyToServerRequest(const QStringList& arguments) {
     CopyToServerRequest request;
-    const QString option = QStringLiteral("--copy-to-server");
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        QString value;
-        if (a == option) {
-            value = i + 1 < arguments.size() ? arguments[++i] : QString();
-        } else if (a.startsWith(option + u'=')) {
-            value = a.mid(option.size() + 1);
-        } else {
-            continue;
-        }
-        request.asked = true;
-        request.uri = value.trimmed();
-        if (request.uri.isEmpty()) {
-            request.error =
-                QStringLiteral("--copy-to-server needs the server's connection URI, for example "
-                               "postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full");
-            return request;
-        }
-    }
+    const CommandOption copy = commandOption(arguments, QStringLiteral("--copy-to-server"));
+    request.asked = copy.given;
+    request.uri = copy.value.trimmed();
+    if (copy.given && (copy.missing || request.uri.isEmpty()))
+        request.error =
+            QStringLiteral("--copy-to-server needs the server's connection URI, for example "
+                           "postgresql://pelloran@db.example.org/pelloran?sslmode=verify-full");
     return request;
 }
 

@@ -1,5 +1,7 @@
 #include "app/DataFolder.h"
 
+#include "app/CommandLine.h"
+
 #include "data/GlobalData.h"
 #include "data/TableStructures.h"
 
@@ -17,33 +19,17 @@ QString absolute(const QString& folder) {
 DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& environmentValue,
                                   const QString& programFolder) {
     DataFolderChoice choice;
-    const QString option = QStringLiteral("--data");
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        QString value;
-        if (a == option) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                choice.error = QCoreApplication::translate(
-                    "DataFolder", "--data needs the path of a data folder.");
-                return choice;
-            }
-            value = arguments[++i];
-        } else if (a.startsWith(option + u'=')) {
-            value = a.mid(option.size() + 1);
-            if (value.isEmpty()) {
-                choice.error = QCoreApplication::translate(
-                    "DataFolder", "--data needs the path of a data folder.");
-                return choice;
-            }
-        } else {
-            continue;
-        }
-        // The last one given counts, as with most programs.
-        choice.folder = absolute(value);
-        choice.source = DataFolderChoice::Source::CommandLine;
-    }
-    if (!choice.folder.isEmpty())
+    const CommandOption data = commandOption(arguments, QStringLiteral("--data"));
+    if (data.missing) {
+        choice.error =
+            QCoreApplication::translate("DataFolder", "--data needs the path of a data folder.");
         return choice;
+    }
+    if (data.given) {
+        choice.folder = absolute(data.value);
+        choice.source = DataFolderChoice::Source::CommandLine;
+        return choice;
+    }
 
     if (!environmentValue.isEmpty()) {
         choice.folder = absolute(environmentValue);

@@ -1,45 +1,18 @@
 #include "app/ServerChoice.h"
 
+#include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "data/ProgramIni.h"
 
 #include <QCoreApplication>
 
-namespace {
-// The value of `option` ("--server") given as "--server VALUE" or
-// "--server=VALUE"; the last one counts. `given` tells whether it was there
-// at all; `missing` whether one of them lacked its value.
-QString optionValue(const QStringList& arguments, const QString& option, bool& given,
-                    bool& missing) {
-    QString value;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == option) {
-            given = true;
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                missing = true;
-                continue;
-            }
-            value = arguments[++i];
-        } else if (a.startsWith(option + u'=')) {
-            given = true;
-            value = a.mid(option.size() + 1);
-            if (value.isEmpty())
-                missing = true;
-        }
-    }
-    return value;
-}
-} // namespace
-
 ServerChoice chooseServer(const QStringList& arguments, const QString& serverVariable,
                           const QString& dataVariable, const std::optional<QString>& iniValue) {
     ServerChoice choice;
-    bool serverGiven = false, serverMissing = false, dataGiven = false, dataMissing = false;
-    const QString uri =
-        optionValue(arguments, QStringLiteral("--server"), serverGiven, serverMissing);
-    optionValue(arguments, QStringLiteral("--data"), dataGiven, dataMissing);
-    if (serverMissing) {
+    const CommandOption server = commandOption(arguments, QStringLiteral("--server"));
+    const bool serverGiven = server.given;
+    const bool dataGiven = commandOption(arguments, QStringLiteral("--data")).given;
+    if (server.missing) {
         choice.error = QCoreApplication::translate(
             "ServerChoice", "--server needs the connection URI of a PostgreSQL database.");
         return choice;
@@ -50,7 +23,7 @@ ServerChoice chooseServer(const QStringList& arguments, const QString& serverVar
         return choice;
     }
     if (serverGiven) {
-        choice.uri = uri;
+        choice.uri = server.value;
         choice.source = ServerChoice::Source::CommandLine;
         return choice;
     }
