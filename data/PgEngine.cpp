@@ -12,7 +12,6 @@ using DbStorage::quoted;
 
 namespace {
 
-constexpr int kMaxCachedStatements = 96;
 // Every write transaction first takes this transaction-level advisory lock.
 // Most take it alone, one writer at a time as on the folder, so a dialog's
 // read-check-write sees no other client's write in between. Those that lock
@@ -330,13 +329,6 @@ private:
     bool gone_ = false;
 };
 
-struct PgEngine::CacheEntry {
-    QString sql;
-    std::unique_ptr<Cursor> cursor;
-    bool inUse = false;
-    bool stale = false; // prepared on a session since lost: dropped once given back
-};
-
 PgEngine::PgEngine(const QString& uri, const std::optional<QString>& password) {
     // The URI is expanded as the database name; a password given here comes
     // after it and so wins.
@@ -433,11 +425,7 @@ bool PgEngine::reconnect() {
     if (PQstatus(conn_) != CONNECTION_OK)
         return false;
     // The statements prepared on the lost session are gone with it.
-    for (auto& e : cache_) {
-        e->cursor->forget();
-        e->stale = true;
-    }
-    std::erase_if(cache_, [](const auto& e) { return !e->inUse; });
+    cache_.dropAll([](Cursor& c) { c.forget(); });
     if (listener_) {
         PQfinish(listener_);
         listener_ = nullptr;
@@ -557,12 +545,9 @@ QString PgEngine::translate(const QString& sql, QStringList& names) {
 }
 
 IDbCursor* PgEngine::acquire(const QString& sql, bool& cached) {
-    for (auto& e : cache_) {
-        if (!e->inUse && !e->stale && e->sql == sql) {
-            e->inUse = true;
-            cached = true;
-            return e->cursor.get();
-        }
+    if (IDbCursor* lent = cache_.lend(sql)) {
+        cached = true;
+        return lent;
     }
     QStringList names;
     const QByteArray text = translate(sql, names).toUtf8();
@@ -582,31 +567,11 @@ IDbCursor* PgEngine::acquire(const QString& sql, bool& cached) {
     const int params = PQnparams(desc);
     while (names.size() < params)
         names.append(QString());
-    auto cursor = std::make_unique<Cursor>(*this, name, params, names, desc);
-    cached = int(cache_.size()) < kMaxCachedStatements;
-    if (!cached)
-        return cursor.release(); // owned by the lease, deleted on release
-    auto e = std::make_unique<CacheEntry>();
-    e->sql = sql;
-    e->cursor = std::move(cursor);
-    e->inUse = true;
-    IDbCursor* out = e->cursor.get();
-    cache_.push_back(std::move(e));
-    return out;
+    return cache_.keep(sql, std::make_unique<Cursor>(*this, name, params, names, desc), cached);
 }
 
 void PgEngine::release(const QString& sql, IDbCursor* cursor, bool cached) {
-    if (!cursor)
-        return;
-    if (!cached) {
-        delete cursor; // the lease owned it
-        return;
-    }
-    cursor->reset();
-    for (auto& e : cache_)
-        if (e->cursor.get() == cursor && e->sql == sql)
-            e->inUse = false;
-    std::erase_if(cache_, [](const auto& e) { return e->stale && !e->inUse; });
+    cache_.giveBack(sql, cursor, cached);
 }
 
 void PgEngine::begin(int level, bool rowLocks) {

@@ -5,6 +5,7 @@
 // and fields in the spelling the server keeps, whatever case they are written
 // in. Values are sent as text with no declared type, so the server gives each
 // the type of the column it meets, much as the folder's engine stores them.
+#include "data/CursorCache.h"
 #include "data/DbEngine.h"
 
 #include <functional>
@@ -85,6 +86,5 @@ private:
     QString where_;
     int changes_ = 0;
     int nextName_ = 0;
-    struct CacheEntry;
-    std::vector<std::unique_ptr<CacheEntry>> cache_;
+    CursorCache<Cursor> cache_;
 };

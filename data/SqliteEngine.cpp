@@ -14,8 +14,6 @@ using DbStorage::quoted;
 
 namespace {
 
-constexpr int kMaxCachedStatements = 96;
-
 // The actual file in the folder whose name matches without regard to case.
 QString fileInFolder(const QString& folder, const QString& name) {
     const QDir dir(folder);
@@ -183,12 +181,6 @@ public:
 private:
     SqliteEngine& engine_;
     sqlite3_stmt* stmt_;
-};
-
-struct SqliteEngine::CacheEntry {
-    QString sql;
-    std::unique_ptr<Cursor> cursor;
-    bool inUse = false;
 };
 
 SqliteEngine::SqliteEngine(const QString& dataFolder)
@@ -382,12 +374,9 @@ void SqliteEngine::refuseInsideWait() const {
 
 IDbCursor* SqliteEngine::acquire(const QString& sql, bool& cached) {
     refuseInsideWait();
-    for (auto& e : cache_) {
-        if (!e->inUse && e->sql == sql) {
-            e->inUse = true;
-            cached = true;
-            return e->cursor.get();
-        }
+    if (IDbCursor* lent = cache_.lend(sql)) {
+        cached = true;
+        return lent;
     }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
@@ -399,30 +388,11 @@ IDbCursor* SqliteEngine::acquire(const QString& sql, bool& cached) {
                  QStringLiteral("»"),
              {});
     }
-    auto cursor = std::make_unique<Cursor>(*this, stmt);
-    cached = int(cache_.size()) < kMaxCachedStatements;
-    if (!cached)
-        return cursor.release(); // owned by the lease, deleted on release
-    auto e = std::make_unique<CacheEntry>();
-    e->sql = sql;
-    e->cursor = std::move(cursor);
-    e->inUse = true;
-    IDbCursor* out = e->cursor.get();
-    cache_.push_back(std::move(e));
-    return out;
+    return cache_.keep(sql, std::make_unique<Cursor>(*this, stmt), cached);
 }
 
 void SqliteEngine::release(const QString& sql, IDbCursor* cursor, bool cached) {
-    if (!cursor)
-        return;
-    if (!cached) {
-        delete cursor; // the lease owned it
-        return;
-    }
-    cursor->reset();
-    for (auto& e : cache_)
-        if (e->cursor.get() == cursor && e->sql == sql)
-            e->inUse = false;
+    cache_.giveBack(sql, cursor, cached);
 }
 
 void SqliteEngine::fail(const QString& what, const QString& file) const {

@@ -3,6 +3,7 @@
 // connection, the users table encrypted, a busy handler that waits in steps
 // for another copy's lock (BusyWait).
 #include "data/BusyWait.h"
+#include "data/CursorCache.h"
 #include "data/DbEngine.h"
 
 #include <memory>
@@ -55,8 +56,7 @@ private:
     QString mainFile_;
     sqlite3* db_ = nullptr;
     BusyWait::WaitState wait_;
-    struct CacheEntry;
-    std::vector<std::unique_ptr<CacheEntry>> cache_;
+    CursorCache<Cursor> cache_;
     QStringList attached_;
     // One prepared counter statement per table file, in the order above.
     std::vector<sqlite3_stmt*> counterStatements_;
