@@ -7,14 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace {
 void sayFailed(const QString& why) {
-    // One line, whatever the message holds, so a job's log stays readable.
-    const QString line = QStringLiteral("pelloran: backup failed: ") +
-                         QString(why).replace(u'\n', u' ').simplified();
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    sayCommandFailed(QStringLiteral("backup"), why);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cstdio>
+
 CommandOption commandOption(const QStringList& arguments, const QString& option) {
     CommandOption found;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -21,4 +23,10 @@ CommandOption commandOption(const QStringList& arguments, const QString& option)
         }
     }
     return found;
+}
+
+void sayCommandFailed(const QString& what, const QString& why) {
+    const QString line = QStringLiteral("pelloran: ") + what + QStringLiteral(" failed: ") +
+                         QString(why).replace(u'\n', u' ').simplified();
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }

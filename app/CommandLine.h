@@ -11,3 +11,7 @@ struct CommandOption {
 
 // `option` ("--data") among `arguments`, the program's own name first.
 CommandOption commandOption(const QStringList& arguments, const QString& option);
+
+// "pelloran: <what> failed: <why>" on stderr as one line, whatever the
+// message holds, so a job's log stays readable.
+void sayCommandFailed(const QString& what, const QString& why);

@@ -11,10 +11,7 @@
 
 namespace {
 void sayFailed(const QString& why) {
-    // One line, whatever the message holds, so a script's log stays readable.
-    const QString line = QStringLiteral("pelloran: copy to the server failed: ") +
-                         QString(why).replace(u'\n', u' ').simplified();
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    sayCommandFailed(QStringLiteral("copy to the server"), why);
 }
 } // namespace
 
