@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-
 namespace {
 void sayFailed(const QString& why) {
     sayCommandFailed(QStringLiteral("backup"), why);
