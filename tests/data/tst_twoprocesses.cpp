@@ -25,20 +25,13 @@
 #include <QtTest>
 
 namespace {
+using TestServer::openGlobals;
 constexpr int kChangesPerProcess = 40;
 // How long the held copy waits for the other one's hour. With the write lock
 // held (on a server, the task's row lock) the other cannot finish and this
 // time runs out; without it, the other
 // finishes in milliseconds.
 constexpr int kHoldMs = 3000;
-
-// The global data module of a copy of the program: on the program folder's
-// data folder, or on the server when `server` names one.
-std::unique_ptr<TdmGlobals> openGlobals(const QString& programFolder, const QString& server) {
-    if (server.isEmpty())
-        return std::make_unique<TdmGlobals>(programFolder);
-    return std::make_unique<TdmGlobals>(programFolder, DbConnection::openServer(server));
-}
 
 // A project with one feature and one task with no hours yet; returns the task.
 int makeTask(const QString& programFolder, const QString& server) {
@@ -126,35 +119,22 @@ struct WaitRecorder : BusyWait::Observer {
 
 class TestTwoProcesses : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestServer::Schema> schema_;
-    QString server_; // the server's URI in the test's schema; empty on the folder
-    int cases_ = 0;
+    TestServer::EngineCases engine_;
 
     std::unique_ptr<TdmGlobals> globalsOf(const QString& programFolder) const {
-        return openGlobals(programFolder, server_);
+        return openGlobals(programFolder, engine_.server());
     }
 
 private slots:
-    void initTestCase_data() {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("folder") << false;
-        QTest::newRow("server") << true;
-    }
+    void initTestCase_data() { TestServer::EngineCases::addRows(); }
     void init() {
-        QFETCH_GLOBAL(bool, server);
-        if (server) {
-            if (TestServer::uri().isEmpty())
-                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
-                      "(scripts/test.sh starts a throwaway one)");
-            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
-            server_ = schema_->uri();
-        }
+        if (!engine_.open())
+            QSKIP(TestServer::kNoServer);
     }
     void cleanup() {
         BusyWait::setTimeoutMsForTests(0);
         BusyWait::setObserver(nullptr);
-        server_.clear();
-        schema_.reset();
+        engine_.close();
     }
 
     // Another copy holds the write lock: a save waits for it with the event
@@ -176,7 +156,7 @@ private slots:
         constexpr int kWaitMs = 1500;
         BusyWait::setTimeoutMsForTests(kWaitMs);
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path(), server_);
+        const int taskID = makeTask(dir.path(), engine_.server());
         TdmGlobals globals(dir.path());
         globals.CurrentUserID = 1;
         globals.CurrentUserName = QStringLiteral("first");
@@ -254,11 +234,11 @@ private slots:
     // both hours are kept.
     void hourAddedWhileAnotherCopyIsBetweenReadAndWriteIsKept() {
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path(), server_);
+        const int taskID = makeTask(dir.path(), engine_.server());
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--add-hour-while-held"), dir.path(), server_});
+                     {QStringLiteral("--add-hour-while-held"), dir.path(), engine_.server()});
         QVERIFY(waitForSignal(dir.path(), "ready", 60000));
 
         bool secondWroteMeanwhile = false;
@@ -299,13 +279,14 @@ private slots:
 
     void concurrentHoursAreAllKept() {
         QTemporaryDir dir;
-        const int taskID = makeTask(dir.path(), server_);
+        const int taskID = makeTask(dir.path(), engine_.server());
         QList<QProcess*> workers;
         for (int user : {1, 2}) {
             auto* p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedChannels);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--worker"), dir.path(), server_, QString::number(user)});
+            p->start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--worker"), dir.path(), engine_.server(), QString::number(user)});
             workers << p;
         }
         for (QProcess* p : workers) {
@@ -349,7 +330,7 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, fileNotices);
         QTemporaryDir dir;
-        makeTask(dir.path(), server_);
+        makeTask(dir.path(), engine_.server());
         const auto g = globalsOf(dir.path());
         TdmGlobals& globals = *g;
         DataChangeWatcher& watcher = *globals.changeWatcher;
@@ -366,7 +347,7 @@ private slots:
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--execute"), dir.path(), server_, sql});
+                    {QStringLiteral("--execute"), dir.path(), engine_.server(), sql});
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
         QElapsedTimer since;

@@ -19,13 +19,7 @@
 #include <QThread>
 
 namespace {
-// The global data module on the data folder, or on the server when `server`
-// (a URI) is given.
-std::unique_ptr<TdmGlobals> openGlobals(const QString& programFolder, const QString& server) {
-    if (server.isEmpty())
-        return std::make_unique<TdmGlobals>(programFolder);
-    return std::make_unique<TdmGlobals>(programFolder, DbConnection::openServer(server));
-}
+using TestServer::openGlobals;
 
 // Child mode: the other copy, logged in as `userID`, sets the task's status
 // through the one-click change path and ends.
@@ -61,44 +55,31 @@ enum Choice { None = -1, SaveMine = 0, KeepTheirs = 1, BackToEditing = 2 };
 class TestEditTaskConflicts : public QObject {
     Q_OBJECT
     std::unique_ptr<EditingFixture> f;
-    std::unique_ptr<TestServer::Schema> schema_;
-    QString server_; // the server's URI in the test's schema; empty on the folder
-    int cases_ = 0;
+    TestServer::EngineCases engine_;
 
     // Another copy of the program changes the status, now.
     bool otherCopySetsStatus(int task, const QString& status) {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--set-status"), f->dir.path(), server_,
+                    {QStringLiteral("--set-status"), f->dir.path(), engine_.server(),
                      QString::number(f->other), QString::number(task), status});
         return other.waitForFinished(60000) && other.exitStatus() == QProcess::NormalExit &&
                other.exitCode() == 0;
     }
 
 private slots:
-    void initTestCase_data() {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("folder") << false;
-        QTest::newRow("server") << true;
-    }
+    void initTestCase_data() { TestServer::EngineCases::addRows(); }
     void init() {
-        QFETCH_GLOBAL(bool, server);
-        if (server) {
-            if (TestServer::uri().isEmpty())
-                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
-                      "(scripts/test.sh starts a throwaway one)");
-            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
-            server_ = schema_->uri();
-        }
-        f = std::make_unique<EditingFixture>(server_);
-        QCOMPARE(f->conn().isServer(), server);
+        if (!engine_.open())
+            QSKIP(TestServer::kNoServer);
+        f = std::make_unique<EditingFixture>(engine_.server());
+        QCOMPARE(f->conn().isServer(), !engine_.server().isEmpty());
     }
     void cleanup() {
         BusyWait::setTimeoutMsForTests(0);
         f.reset();
-        server_.clear();
-        schema_.reset();
+        engine_.close();
     }
 
     void otherCopyChangedTheTask_data() {

@@ -40,9 +40,7 @@ class TestLiveRefresh : public QObject {
 
     std::unique_ptr<ScheduleFixture> fx_;
     std::unique_ptr<TfrmProjectSchedule> win_;
-    std::unique_ptr<TestServer::Schema> schema_;
-    QString server_; // the server's URI in the test's schema; empty on the folder
-    int cases_ = 0;
+    TestServer::EngineCases engine_;
 
     DataGrid* grid() const { return win_->fraTaskList->gridSchedule; }
     // The value the grid shows for a task, or an invalid one when it is not shown.
@@ -67,9 +65,10 @@ class TestLiveRefresh : public QObject {
     void anotherCopyRuns(const QStringList& statements) {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
-        other.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QStringLiteral("--execute"), fx_->globals->dataFolder(), server_} +
-                        statements);
+        other.start(
+            QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--execute"), fx_->globals->dataFolder(), engine_.server()} +
+                statements);
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
     }
@@ -80,22 +79,12 @@ class TestLiveRefresh : public QObject {
     }
 
 private slots:
-    void initTestCase_data() {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("folder") << false;
-        QTest::newRow("server") << true;
-    }
+    void initTestCase_data() { TestServer::EngineCases::addRows(); }
     void init() {
-        QFETCH_GLOBAL(bool, server);
-        if (server) {
-            if (TestServer::uri().isEmpty())
-                QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
-                      "(scripts/test.sh starts a throwaway one)");
-            schema_ = std::make_unique<TestServer::Schema>(QString::number(++cases_));
-            server_ = schema_->uri();
-        }
-        fx_ = std::make_unique<ScheduleFixture>(true, -1, server_);
-        QCOMPARE(fx_->conn().isServer(), server);
+        if (!engine_.open())
+            QSKIP(TestServer::kNoServer);
+        fx_ = std::make_unique<ScheduleFixture>(true, -1, engine_.server());
+        QCOMPARE(fx_->conn().isServer(), !engine_.server().isEmpty());
         win_ = std::make_unique<TfrmProjectSchedule>();
         win_->show();
         QApplication::setActiveWindow(win_.get());
@@ -109,8 +98,7 @@ private slots:
         QVERIFY(!fx_->globals->changeWatcher->isActive());
         QVERIFY2(fx_->errors.isEmpty(), qPrintable(fx_->errors.join(u'\n')));
         fx_.reset();
-        server_.clear();
-        schema_.reset();
+        engine_.close();
     }
 
     void anotherCopysChangeShowsWithoutAKeyPress() {
@@ -158,7 +146,7 @@ private slots:
         dmGlobals->changeWatcher->stop();
         QVERIFY(grid()->setFocusedKey(fx_->build));
         {
-            const auto other = openOther(fx_->globals->dataFolder(), server_);
+            const auto other = openOther(fx_->globals->dataFolder(), engine_.server());
             other->execute(setStatus(fx_->build, "Testing"));
             other->execute(QStringLiteral("insert into projects (\"Name\") values ('Hermes')"));
         }

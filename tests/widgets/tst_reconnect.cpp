@@ -53,8 +53,7 @@ class TestReconnect : public QObject {
 private slots:
     void init() {
         if (TestServer::uri().isEmpty())
-            QSKIP("No PostgreSQL server: set PELLORAN_TEST_SERVER to a connection URI "
-                  "(scripts/test.sh starts a throwaway one)");
+            QSKIP(TestServer::kNoServer);
         schema_ = std::make_unique<TestServer::Schema>(QStringLiteral("reconnect"));
         dir_ = std::make_unique<QTemporaryDir>();
         globals_ =
